@@ -22,8 +22,8 @@ bool DravikApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-// A second start by the same user ends here, without a window. Without a lock
-// (no private folder for it) the editor still starts.
+// A second start of the same home or user session ends here, without a window.
+// Without a lock (no private folder for it) the editor still starts.
 void DravikApplication::initialise(juce::String const& commandLine)
 {
     instanceLock = std::make_unique<Tr::UserInstanceLock>("Dravik MIDI T.lock");

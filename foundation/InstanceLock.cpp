@@ -3,6 +3,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Folders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,18 +43,56 @@ bool isPrivateFolder(BString const& folder)
     return fd >= 0;
 }
 
+// Removes the folder's files and links; its folders stay.
+void removeFiles(int dir)
+{
+    DIR* entries = fdopendir(dup(dir));
+    if (entries == nullptr)
+        return;
+    while (dirent* entry = readdir(entries))
+        (void)unlinkat(dir, entry->d_name, 0);
+    closedir(entries);
+}
+
 // The user's own folder that others may read but not change (restored from a
-// copy, say) is made private again; one that others could write may hold files
-// of theirs, so it stays as it is.
+// copy, say) is made private again, without the files that others may have
+// opened meanwhile; one that others could write may hold files of theirs, so it
+// stays as it is.
 void makePrivateAgain(BString const& folder)
 {
     int fd = openFolder(folder);
     struct stat info;
     if (fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0
-        && (info.st_mode & 022) == 0)
-        (void)fchmod(fd, 0700);
+        && (info.st_mode & 022) == 0 && fchmod(fd, 0700) == 0)
+        removeFiles(fd);
     if (fd >= 0)
         close(fd);
+}
+
+// A file that nobody else can have opened: a regular file of the user's, closed
+// to everybody else.
+bool isPrivateFile(int fd)
+{
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The lock file in the folder, made when missing and replaced when it is not
+// private or cannot be opened (a link, another's); sticky, as the runtime
+// folder's clean-up asks of files it must keep.
+int openLockFile(int dir, char const* name)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = openat(dir, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EACCES && errno != ELOOP)
+            return -1;
+        if (fd >= 0 && isPrivateFile(fd) && fchmod(fd, S_ISVTX | 0600) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        (void)unlinkat(dir, name, 0);
+    }
+    return -1;
 }
 
 BString runtimeFolder()
@@ -74,18 +113,18 @@ InstanceLock::~InstanceLock()
     release();
 }
 
-InstanceLock::Result InstanceLock::acquire(Kind kind)
+InstanceLock::Result InstanceLock::acquire()
 {
     if (fd >= 0)
         return Acquired;
     int dir = openPrivateFolder(folder);
     if (dir < 0)
         return Unavailable;
-    fd = openat(dir, name.toUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = openLockFile(dir, name.toUTF8());
     close(dir);
     if (fd < 0)
         return Unavailable;
-    if (flock(fd, (kind == Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return Acquired;
     bool held = errno == EWOULDBLOCK;
     release();
@@ -99,14 +138,12 @@ void InstanceLock::release()
     fd = -1;
 }
 
-BString InstanceLock::userLockFolder(BString const& runtime, BString const& runBase, BString const& settings)
+BString InstanceLock::runtimeLockFolder(BString const& runtime, BString const& runBase)
 {
     if (isPrivateFolder(runtime))
         return runtime;
     BString userRuntime = runBase + "/" + BString::fromInt(static_cast<unsigned int>(geteuid()));
-    if (isPrivateFolder(userRuntime))
-        return userRuntime;
-    return settingsLockFolder(settings);
+    return isPrivateFolder(userRuntime) ? userRuntime : BString();
 }
 
 BString InstanceLock::settingsLockFolder(BString const& settings)
@@ -125,19 +162,27 @@ UserInstanceLock::UserInstanceLock(BString const& name)
 
 UserInstanceLock::UserInstanceLock(BString const& name, BString const& runtime, BString const& runBase,
                                    BString const& settings)
-    : folder(InstanceLock::userLockFolder(runtime, runBase, settings)),
-      settingsFolder(InstanceLock::settingsLockFolder(settings)), own(folder, name), settingsLock(settingsFolder, name)
+    : UserInstanceLock(name, InstanceLock::runtimeLockFolder(runtime, runBase), InstanceLock::settingsLockFolder(settings))
+{
+}
+
+// A runtime folder that is the settings folder's lock folder holds just the one lock.
+UserInstanceLock::UserInstanceLock(BString const& name, BString const& sessionFolder, BString const& homeFolder)
+    : session(sessionFolder == homeFolder ? BString() : sessionFolder, name), home(homeFolder, name)
 {
 }
 
 InstanceLock::Result UserInstanceLock::acquire()
 {
-    InstanceLock::Result result = own.acquire();
-    if (result != InstanceLock::Acquired || folder == settingsFolder
-        || settingsLock.acquire(InstanceLock::Shared) != InstanceLock::HeldElsewhere)
-        return result;
-    own.release();
-    return InstanceLock::HeldElsewhere;
+    InstanceLock::Result inSession = session.acquire();
+    InstanceLock::Result inHome = home.acquire();
+    if (inSession == InstanceLock::HeldElsewhere || inHome == InstanceLock::HeldElsewhere) {
+        session.release();
+        home.release();
+        return InstanceLock::HeldElsewhere;
+    }
+    return inSession == InstanceLock::Acquired || inHome == InstanceLock::Acquired ? InstanceLock::Acquired
+                                                                                    : InstanceLock::Unavailable;
 }
 
 } // namespace Tr

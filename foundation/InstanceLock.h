@@ -11,8 +11,6 @@ class InstanceLock
 {
 public:
     enum Result { Acquired, HeldElsewhere, Unavailable };
-    // A shared lock has any number of holders, but none while it is held exclusively.
-    enum Kind { Exclusive, Shared };
 
     // The lock file of that name in the folder; nothing is taken yet.
     InstanceLock(BString const& folder, BString const& name);
@@ -23,20 +21,23 @@ public:
     // Acquired also when this object holds the lock already; Unavailable when
     // the folder is not private to the user or the file cannot be made. The
     // file is made through the descriptor that the folder was checked on, so
-    // the folder cannot be swapped in between.
-    Result acquire(Kind kind = Exclusive);
+    // the folder cannot be swapped in between. A lock file that others may have
+    // opened (another owner's, or open to others) is replaced first, so nobody
+    // else can hold it. The file is sticky, which keeps the runtime folder's
+    // clean-up away from it.
+    Result acquire();
     void release();
 
-    // The folder for the user's locks, as the runtime-folder convention has
-    // it: the runtime folder when it is the user's own private folder, else
-    // <runBase>/<uid> when it is one, else settingsLockFolder. Empty when none
-    // can be used safely.
-    static BString userLockFolder(BString const& runtime, BString const& runBase, BString const& settings);
+    // The user's runtime folder, as the runtime-folder convention has it: the
+    // given one when it is the user's own private folder, else <runBase>/<uid>
+    // when it is one. Empty when none can be used safely.
+    static BString runtimeLockFolder(BString const& runtime, BString const& runBase);
     // The folder "locks" in the per-user settings folder, made private to the
     // user: in the home, where no other user can make it first, as anyone can
     // in /tmp. One of the user's that others may read but not change (restored
-    // from a copy, say) is made private again. Empty when it cannot be used
-    // safely (another user made it, or others may write it).
+    // from a copy, say) is made private again, and the files in it, which
+    // others may have opened meanwhile, are removed. Empty when it cannot be
+    // used safely (another user made it, or others may write it).
     static BString settingsLockFolder(BString const& settings);
 
 private:
@@ -45,11 +46,13 @@ private:
     int fd = -1;
 };
 
-// The lock of that name for one editor per user: exclusive in the user's lock
-// folder and, when that is not the settings folder's, shared there, where a
-// start that found no runtime folder takes it exclusively. So a runtime folder
-// that appears while such an editor runs (the toolkit's helpers make it) does
-// not let a second editor of the same home in.
+// The lock of that name for one editor per home and per user session: an editor
+// holds the lock in its home's settings folder and the one in the user's runtime
+// folder. Two sessions on one home get one editor between them, since both would
+// read and write the same settings and ini file; so whatever becomes of the
+// runtime folder and its files meanwhile (made after the start, emptied, made
+// again), a second start of the same home stays out. A start with another home
+// in the same session stays out too.
 class UserInstanceLock
 {
 public:
@@ -57,13 +60,14 @@ public:
     explicit UserInstanceLock(BString const& name);
     UserInstanceLock(BString const& name, BString const& runtime, BString const& runBase, BString const& settings);
 
+    // HeldElsewhere when either lock is; Unavailable when neither can be had.
     InstanceLock::Result acquire();
 
 private:
-    BString folder;
-    BString settingsFolder;
-    InstanceLock own;
-    InstanceLock settingsLock;
+    UserInstanceLock(BString const& name, BString const& sessionFolder, BString const& homeFolder);
+
+    InstanceLock session;
+    InstanceLock home;
 };
 
 } // namespace Tr
