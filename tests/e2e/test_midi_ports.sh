@@ -63,9 +63,14 @@ e2e_wait_port_box_change "$wid" "$E2E_TMP/port-synth-3.png" "$chosen"
 e2e_wait_send_state "$wid" ready
 
 # The chosen "Synth 2" unplugged: the second twin is listed as "Synth 2" now,
-# but the box shows "(none)" and SEND is off; nothing went to any port.
+# but the box shows "(none)" and SEND is off: a click on it asks nothing, so the
+# Tab after it moves the focus from the port box to SAVE, and nothing went to
+# any port.
 e2e_midi_control "remove Synth 2"
 e2e_wait_port_box "$wid" "$none"
 e2e_wait_send_state "$wid" off
+e2e_click "$wid" 238 62
+e2e_key "$wid" Tab
+e2e_wait_focus "$wid" 34 50
 e2e_assert_eq 0 "$(e2e_midi_packets)" "packets sent while the chosen port was away"
 e2e_replug_send_and_close "$wid" "Synth 2" "$chosen"

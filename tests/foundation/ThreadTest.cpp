@@ -222,7 +222,7 @@ TEST(ThreadNames, ShortNamesStayAndLongOnesAreCutAtACharacterBoundary)
     EXPECT_EQ(Tr::BString("12345678901234"), Tr::BThread::kernelThreadName("12345678901234\xC3\xA9"));
 }
 
-TEST(ThreadKill, CooperativeThreadEndsWellWithinTheWait)
+TEST(ThreadKill, CooperativeThreadEndsWithinTheWait)
 {
     Worker worker;
     ASSERT_TRUE(worker.Start());

@@ -53,11 +53,12 @@ protected:
 // Ini files may be crafted: reading and writing grow with the number of entries,
 // not with its square (20 000 entries took 29 s and more so, and under 1 s now).
 // Eight times the entries take about ten times the processor time, and 64 times and
-// more when quadratic, in any build and on a busy machine alike. An input read from
-// the file is written back once: it gets no device alias while its port is absent.
+// more when quadratic, in any build and on a busy machine alike. The entries are
+// few enough that a quadratic reading fails in seconds, not minutes. An input read
+// from the file is written back once: it gets no device alias while its port is absent.
 TEST_F(MidiIniScale, EntriesOfEachSectionAreReadAndWrittenBackOnceInTimeLinearInTheirNumber)
 {
-    int const entries = 20000;
+    int const entries = 8000;
     Tr::TIniFile eighth("unused.ini");
     Tr::TIniFile ini("unused.ini");
     double eighthSeconds = readAndWriteBack(eighth, entries / 8, "a");

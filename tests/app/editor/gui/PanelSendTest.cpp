@@ -4,6 +4,7 @@
 #include "tests/foundation/WaitUntil.h"
 #include "tests/support/DispatchLoop.h"
 #include "tests/support/ThreadNames.h"
+#include "tests/support/Watchdog.h"
 
 #include <atomic>
 #include <chrono>
@@ -221,8 +222,8 @@ TEST_F(PanelSendTest, TheEndOfTheWaitNeverWaitsForTheMessageThread)
 }
 
 // Rescans keep coming from another thread, the chosen port going and coming,
-// while the window closes.
-TEST_F(PanelSendTest, ClosingDuringRescansIsPrompt)
+// while the window closes: the close ends.
+TEST_F(PanelSendTest, ClosingDuringRescansEnds)
 {
     startWithPorts({"Dravik Box"});
     choose(portBox(), "Dravik Box");
@@ -241,7 +242,10 @@ TEST_F(PanelSendTest, ClosingDuringRescansIsPrompt)
     EXPECT_TRUE(guitest::pumpUntil([&] { return rescans > 20; }));
 
     // A close that the rescans held up would end only when they do, after it.
-    closeWindow();
+    {
+        testsupport::Watchdog watchdog("closing the window during rescans");
+        closeWindow();
+    }
     stop = true;
     rescanning.join();
 }
@@ -303,7 +307,10 @@ TEST_F(PanelSendTest, ClosingDuringTheWaitEndsItsTimerAndWritesTheIniFile)
     ASSERT_TRUE(TrTest::waitUntil([] { return testthreads::threadsNamed("BThreadTimer") == 1; }));
 
     // The test's clock stands still: a close that waited for the timer would never end.
-    closeWindow();
+    {
+        testsupport::Watchdog watchdog("closing the window during the wait");
+        closeWindow();
+    }
     EXPECT_EQ(0, testthreads::threadsNamed("BThreadTimer"));
     EXPECT_TRUE(iniFile().loadFileAsString().contains("Device0=2:Dravik Box"));
     EXPECT_TRUE(Tr::MidiManager::instance()->IsSuspended());
