@@ -141,15 +141,20 @@ std::string accessAclOf(std::string const& target)
 }
 
 // The mode to give the new file. Where the old one has an ACL, its mode's group
-// bits are the ACL's mask: the owning group's own rights are those of its entry.
+// bits are the ACL's mask: the owning group's own rights are those of its entry
+// within that mask.
 mode_t modeOf(struct stat const& old, std::string const& acl)
 {
-    unsigned char const groupEntry = 0x04;
-    mode_t mode = old.st_mode & 07777;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
-        if (static_cast<unsigned char>(acl[at]) == groupEntry && acl[at + 1] == 0)
-            mode = (mode & ~mode_t(070)) | (mode_t(acl[at + 2] & 7) << 3);
-    return mode;
+    unsigned char const groupEntry = 0x04, maskEntry = 0x10;
+    mode_t group = (old.st_mode >> 3) & 7, mask = 7;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        unsigned char const tag = static_cast<unsigned char>(acl[at]);
+        if (acl[at + 1] == 0 && tag == groupEntry)
+            group = acl[at + 2] & 7;
+        else if (acl[at + 1] == 0 && tag == maskEntry)
+            mask = acl[at + 2] & 7;
+    }
+    return (old.st_mode & 07707) | ((group & mask) << 3);
 }
 
 // The new file takes over the owner, group, permissions and access ACL of the
@@ -157,8 +162,9 @@ mode_t modeOf(struct stat const& old, std::string const& acl)
 // another user's file that user's; others keep at least its group where they
 // belong to it. The mode comes after the owner, as a change of owner clears the
 // set-id bits; the ACL comes last, so that where it cannot be set, the group
-// keeps its own rights and nobody gains any. An ACL that the new file inherited
-// from the folder goes, unless the old file's takes its place.
+// gets only what its entry and the mask allowed together and nobody gains any.
+// An ACL that the new file inherited from the folder goes, unless the old
+// file's takes its place.
 void keepOwnerAndRights(int fd, std::string const& target, struct stat const& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)

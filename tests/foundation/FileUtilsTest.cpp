@@ -588,8 +588,8 @@ bool refuseSettingAcls()
 
 // A file shared through an ACL stays shared, and its group gets the rights of
 // its own entry, not the mask's that the mode's group bits show; where the ACL
-// cannot be set, it still gets no more. An ACL that the folder hands down does
-// not go to a file that had none.
+// cannot be set, it gets no more than the two allow together. An ACL that the
+// folder hands down does not go to a file that had none.
 TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
 {
     unsigned const none = 0xffffffff, nobody = 65534;
@@ -598,6 +598,8 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         aclOf({{UserObj, 6, none}, {User, 6, nobody}, {GroupObj, 4, none}, {Mask, 6, none}, {Other, 0, none}});
     std::string const masked =
         aclOf({{UserObj, 6, none}, {User, 4, nobody}, {GroupObj, 0, none}, {Mask, 4, none}, {Other, 0, none}});
+    std::string const groupMasked =
+        aclOf({{UserObj, 6, none}, {User, 4, nobody}, {GroupObj, 6, none}, {Mask, 4, none}, {Other, 0, none}});
     std::string const handedDown =
         aclOf({{UserObj, 7, none}, {User, 6, nobody}, {GroupObj, 5, none}, {Mask, 7, none}, {Other, 5, none}});
     struct {
@@ -611,6 +613,7 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         {"shared", shared, 0660, false, shared, 0660},
         {"masked", masked, 0640, false, masked, 0640},
         {"refused", shared, 0660, true, "", 0640},
+        {"refused-group-masked", groupMasked, 0640, true, "", 0640},
         {"plain", "", 0660, false, "", 0660},
     };
     TempFolder dir;
