@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -664,30 +665,37 @@ int serveStops(int listener, pid_t child, std::function<void()> const& look)
 
 // Runs the action in a child process that stops before each of its system
 // calls until look() has run in this one, so that look() sees every state the
-// action passes through. The action's result (98 when the child dies), or -1
-// where the system cannot stop a process so.
-int runInChildStoppingAtEachSystemCall(std::function<int()> const& action, std::function<void()> const& look)
+// action passes through; watched tells whether the system could stop it so
+// (else the action runs unwatched). The action's result, 98 when the child dies.
+int runInChildStoppingAtEachSystemCall(std::function<int()> const& action, std::function<void()> const& look,
+                                       bool& watched)
 {
     int sockets[2];
+    watched = false;
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        return -1;
+        return 98;
     pid_t child = fork();
     if (child == 0) {
         int listener = filterSystemCalls(SYS_sendmsg, SECCOMP_RET_ALLOW, SECCOMP_RET_USER_NOTIF,
                                          SECCOMP_FILTER_FLAG_NEW_LISTENER);
         sendDescriptor(sockets[1], listener);
-        _exit(listener < 0 ? 97 : action());
+        _exit(action());
     }
     close(sockets[1]);
     int listener = receiveDescriptor(sockets[0]);
     close(sockets[0]);
-    int status = listener >= 0 ? serveStops(listener, child, look) : -1;
-    if (listener >= 0)
+    watched = listener >= 0;
+    int status = 0;
+    if (watched) {
+        status = serveStops(listener, child, look);
         close(listener);
+    } else {
+        waitpid(child, &status, 0);
+    }
     if (status == -1) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        return -1;
+        return 98;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
@@ -759,21 +767,25 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
             ASSERT_EQ(0, setxattr(file.c_str(), accessAcl, c.acl.data(), c.acl.size(), 0));
         }
         std::vector<Rights> seen;
+        bool watched = false;
         int result = runInChildStoppingAtEachSystemCall(
             [&] {
                 if (c.aclRefused && !refuseSettingAcls())
                     return 99;
                 return Tr::writeFileAtomically(BString(file.c_str()), "new", 3) ? 0 : 1;
             },
-            [&] { addTemporaryFileRights(dir.path(), seen); });
-        if (result == -1)
-            GTEST_SKIP() << "this system cannot stop a process at its system calls";
+            [&] { addTemporaryFileRights(dir.path(), seen); }, watched);
         EXPECT_EQ(0, result);
         EXPECT_EQ("new", readFile(file));
         EXPECT_EQ(c.keptAcl, xattrOf(file, accessAcl));
         struct stat info;
         ASSERT_EQ(0, stat(file.c_str(), &info));
         EXPECT_EQ(c.keptMode, info.st_mode & 07777);
+        if (!watched) {
+            std::printf("the temporary file's rights are not watched: this system cannot stop a process at its "
+                        "system calls\n");
+            continue;
+        }
         Rights const saved = rightsOf(file);
         EXPECT_FALSE(seen.empty());
         for (auto const& rights : seen)
