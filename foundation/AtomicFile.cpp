@@ -95,10 +95,10 @@ void removeLeftovers(std::string const& folder)
     closedir(dir);
 }
 
-// A new, unique hidden file beside the target; -1 (errno set) when none can be
-// made. Its name is short whatever the target's, so that every name the folder
-// takes can be saved.
-int createTempBeside(std::string const& target, std::string& tempPath)
+// A new, unique hidden file beside the target, made with the given rights; -1
+// (errno set) when none can be made. Its name is short whatever the target's,
+// so that every name the folder takes can be saved.
+int createTempBeside(std::string const& target, mode_t rights, std::string& tempPath)
 {
     std::string folder = folderOf(target);
     if (folder.back() != '/')
@@ -106,7 +106,7 @@ int createTempBeside(std::string const& target, std::string& tempPath)
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = folder + tempPrefix + std::to_string(getpid()) + "-" + std::to_string(tempCounter.fetch_add(1))
                    + tempSuffix;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rights);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -140,33 +140,40 @@ std::string accessAclOf(std::string const& target)
     return acl;
 }
 
-// The mode to give the new file. Where the old one has an ACL, its mode's group
-// bits are the ACL's mask: the owning group's own rights are those of its entry.
-mode_t modeOf(struct stat const& old, std::string const& acl)
+// The mode to give the new file where the old one's ACL cannot be set. Where the
+// old file has an ACL, its mode's group bits are the ACL's mask; the owning
+// group's own rights are those of its entry within that mask.
+mode_t modeWithoutAcl(struct stat const& old, std::string const& acl)
 {
-    unsigned char const groupEntry = 0x04;
-    mode_t mode = old.st_mode & 07777;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
-        if (static_cast<unsigned char>(acl[at]) == groupEntry && acl[at + 1] == 0)
-            mode = (mode & ~mode_t(070)) | (mode_t(acl[at + 2] & 7) << 3);
-    return mode;
+    unsigned char const groupEntry = 0x04, maskEntry = 0x10;
+    mode_t group = (old.st_mode >> 3) & 7, mask = 7;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        unsigned char const tag = static_cast<unsigned char>(acl[at]);
+        if (acl[at + 1] == 0 && tag == groupEntry)
+            group = acl[at + 2] & 7;
+        else if (acl[at + 1] == 0 && tag == maskEntry)
+            mask = acl[at + 2] & 7;
+    }
+    return (old.st_mode & 07707) | ((group & mask) << 3);
 }
 
-// The new file takes over the owner, group, permissions and access ACL of the
-// one it replaces, as far as the system lets this user give them: root keeps
-// another user's file that user's; others keep at least its group where they
-// belong to it. The mode comes after the owner, as a change of owner clears the
-// set-id bits; the ACL comes last, so that where it cannot be set, the group
-// keeps its own rights and nobody gains any. An ACL that the new file inherited
-// from the folder goes, unless the old file's takes its place.
+// The new file, made so that only its owner may open it, takes over the
+// owner, group, permissions and access ACL of the one it replaces, as far as
+// the system lets this user give them: root keeps another user's file that
+// user's; others keep at least its group where they belong to it. The ACL it
+// inherited from the folder goes first, while it grants nobody else anything;
+// the old ACL and mode then give it the old file's rights. Where the ACL cannot
+// be set, the group gets only what its entry and the mask allowed together, so
+// nobody gains any. The mode comes after the owner, as a change of owner clears
+// the set-id bits.
 void keepOwnerAndRights(int fd, std::string const& target, struct stat const& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)fremovexattr(fd, accessAcl);
     std::string acl = accessAclOf(target);
-    (void)fchmod(fd, modeOf(old, acl));
-    if (acl.empty() || fsetxattr(fd, accessAcl, acl.data(), acl.size(), 0) != 0)
-        (void)fremovexattr(fd, accessAcl);
+    bool aclKept = !acl.empty() && fsetxattr(fd, accessAcl, acl.data(), acl.size(), 0) == 0;
+    (void)fchmod(fd, aclKept ? old.st_mode & 07777 : modeWithoutAcl(old, acl));
 }
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.
@@ -184,8 +191,10 @@ void syncFolderOf(std::string const& target)
 int replace(std::string const& target, struct stat const* old, void const* data, std::size_t size)
 {
     removeLeftovers(folderOf(target));
+    // A replacement grants nobody but its owner any rights until it has the old
+    // file's; a new file has those of any new file from the start.
     std::string tempPath;
-    int fd = createTempBeside(target, tempPath);
+    int fd = createTempBeside(target, old != nullptr ? 0600 : 0666, tempPath);
     if (fd < 0)
         return errno;
     if (old != nullptr)
