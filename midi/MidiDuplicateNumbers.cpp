@@ -211,11 +211,16 @@ public:
 
     // The first number from `from` on that the form (intoName or shownSuffix) puts
     // after the base into a name no port shows; a port shows that name from now on.
+    // 0 when that name is too long to make (BString::format gives no text past
+    // 32 KB), as every later number's is.
     int claim(char const* form, BString const& base, int from)
     {
         auto numbers = taken.find(form + keyOf(base));
         int number = numbers == taken.end() ? from : numbers->second.firstFreeFrom(from);
-        show(BString::format(form, base.c_str(), number));
+        BString name = BString::format(form, base.c_str(), number);
+        if (name.isEmpty())
+            return 0;
+        show(name);
         return number;
     }
 
@@ -232,18 +237,25 @@ void MidiDeviceFactory::NumberDuplicates(BList<MidiDeviceDescriptor*>& list)
     if (!numberEqualNames(list, renamed))
         return;
     ShownNames shown(list);
+    // A port whose numbered name would be too long to make keeps its name and number.
+    // A port's own name is never free for its claim, so it is given up after.
     for (MidiDeviceDescriptor* desc : renamed) {
+        int number = shown.claim(intoName, desc->name, desc->duplicateNumber);
+        if (!number)
+            continue;
         shown.release(desc->GetName());
-        BString base = desc->name;
-        desc->name = BString::format(intoName, base.c_str(), shown.claim(intoName, base, desc->duplicateNumber));
+        desc->name = BString::format(intoName, desc->name.c_str(), number);
         desc->duplicateNumber = 0;
     }
     for (int i = 0; i < list.count; ++i) {
         MidiDeviceDescriptor* desc = list.items[i];
         if (!desc || desc->duplicateNumber <= 1 || !shown.shownByAnother(desc->GetName()))
             continue;
+        int number = shown.claim(shownSuffix, desc->name, desc->duplicateNumber);
+        if (!number)
+            continue;
         shown.release(desc->GetName());
-        desc->duplicateNumber = shown.claim(shownSuffix, desc->name, desc->duplicateNumber);
+        desc->duplicateNumber = number;
     }
 }
 

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 using namespace miditest;
 
@@ -75,6 +79,54 @@ TEST(MidiDeviceFactory, ANumberThatWouldShowATwinUnderAnotherPortsNameIsPassedOv
         factory.outputs = c.ports;
         EXPECT_EQ(c.shown, factory.displayNames(0));
     }
+}
+
+// Names whose numbered forms pass the longest text a format makes (32 KB) cannot
+// be told apart by a number: the numbering ends, and each such port keeps its name
+// and number (showing, above number 1, the empty name GetName then gives).
+TEST(MidiDeviceFactory, NamesTooLongToBearANumberKeepTheirNameAndNumber)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string const longest(32765, 'n'); // with " 9" the longest text, with " (2)" too long
+    auto numbered = [&](int number) { return longest + " " + std::to_string(number); };
+    std::vector<PortSpec> tenTwins(10, {longest, "A", "B"});
+    tenTwins.emplace_back(numbered(5));
+    std::vector<std::pair<std::string, int>> tenNumbered;
+    for (int number : {1, 2, 3, 4, 6, 7, 8, 9})
+        tenNumbered.emplace_back(numbered(number), 0);
+    tenNumbered.insert(tenNumbered.end(), {{longest, 9}, {longest, 10}, {numbered(5), 0}});
+    struct {
+        char const* name;
+        std::vector<PortSpec> ports;
+        std::vector<std::pair<std::string, int>> numbers;
+    } const cases[] = {
+        {"twins without ids", {{longest}, {longest}, {longest}}, {{longest, 1}, {longest, 2}, {longest, 3}}},
+        {"ten twins with ids beside a taken number", tenTwins, tenNumbered},
+    };
+    // The cases numbered wrongly, each named on the error output.
+    auto wrongCases = [&cases] {
+        int wrong = 0;
+        for (auto const& c : cases) {
+            TestFactory factory;
+            factory.outputs = c.ports;
+            std::vector<std::pair<std::string, int>> numbers;
+            for (size_t i = 0; i < c.ports.size(); ++i) {
+                Tr::MidiDeviceDescriptor const* desc = factory.getDevice(false, int(i));
+                numbers.emplace_back(desc->name.c_str(), desc->duplicateNumber);
+            }
+            if (numbers != c.numbers) {
+                std::fprintf(stderr, "wrong names or numbers: %s\n", c.name);
+                ++wrong;
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EXIT(
+        {
+            alarm(20); // a numbering that does not end fails by the signal
+            std::exit(wrongCases());
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 namespace {
