@@ -4,6 +4,8 @@
 #include "midi/MidiDeviceFactory.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -102,20 +104,94 @@ bool numberEqualNames(BList<MidiDeviceDescriptor*>& list, std::vector<MidiDevice
     return std::any_of(list.items, list.items + list.count, [](auto* desc) { return desc && desc->duplicateNumber; });
 }
 
-// The names the ports of a list show, counted ignoring case. For each base a number
-// is put after, the numbers found taken there are skipped at later claims (each
-// points past the taken numbers that follow it), until a name that could be among
-// them is no longer shown.
+// Numbers taken, as runs of consecutive numbers (first -> last), so that the first
+// free number from any number on is one look-up.
+class TakenNumbers {
+public:
+    bool empty() const { return runs.empty(); }
+
+    int firstFreeFrom(int number) const
+    {
+        auto after = runs.upper_bound(number);
+        if (after == runs.begin() || std::prev(after)->second < number)
+            return number;
+        return std::prev(after)->second + 1;
+    }
+
+    // Takes a free number, joining the runs beside it.
+    void take(int number)
+    {
+        auto next = runs.upper_bound(number);
+        int last = number;
+        if (next != runs.end() && next->first == number + 1) {
+            last = next->second;
+            next = runs.erase(next);
+        }
+        if (next != runs.begin() && std::prev(next)->second == number - 1)
+            std::prev(next)->second = last;
+        else
+            runs.emplace_hint(next, number, last);
+    }
+
+    // Frees a taken number, splitting its run.
+    void free(int number)
+    {
+        auto run = std::prev(runs.upper_bound(number));
+        int last = run->second;
+        if (run->first == number)
+            runs.erase(run);
+        else
+            run->second = number - 1;
+        if (number < last)
+            runs.emplace(number + 1, last);
+    }
+
+private:
+    std::map<int, int> runs;
+};
+
+// The number that a name's key bears in one of the two forms, as the format writes
+// it ("BASE 12" or "BASE (12)", no leading zero), with that form and base as `run`;
+// 0 when it bears none. Numbers of ten digits and more are left out: no list of
+// ports reaches them.
+int numberIn(std::string const& name, std::string& run)
+{
+    bool suffixed = !name.empty() && name.back() == ')';
+    size_t numberEnd = name.size() - (suffixed ? 1 : 0);
+    size_t numberStart = numberEnd;
+    while (numberStart > 0 && name[numberStart - 1] >= '0' && name[numberStart - 1] <= '9')
+        --numberStart;
+    std::string const opening = suffixed ? " (" : " ";
+    if (numberStart == numberEnd || numberEnd - numberStart > 9 || name[numberStart] == '0' ||
+        numberStart < opening.size() || name.compare(numberStart - opening.size(), opening.size(), opening) != 0)
+        return 0;
+    run = (suffixed ? shownSuffix : intoName) + name.substr(0, numberStart - opening.size());
+    return std::stoi(name.substr(numberStart, numberEnd - numberStart));
+}
+
+// The names the ports of a list show, counted ignoring case. The names that bear a
+// number after a base are also kept as taken numbers of that form and base, so a
+// claim finds the first free number at once, however many are taken.
 class ShownNames {
 public:
     explicit ShownNames(BList<MidiDeviceDescriptor*> const& list)
     {
         for (int i = 0; i < list.count; ++i)
             if (list.items[i])
-                ++counts[keyOf(list.items[i]->GetName())];
+                show(list.items[i]->GetName());
     }
 
     bool shownByAnother(BString const& shown) const { return counts.at(keyOf(shown)) > 1; }
+
+    // One more port shows the name.
+    void show(BString const& shown)
+    {
+        std::string key = keyOf(shown);
+        std::string run;
+        if (counts[key]++ == 0)
+            if (int number = numberIn(key, run))
+                taken[run].take(number);
+    }
 
     // A port stops showing the name.
     void release(BString const& shown)
@@ -123,57 +199,34 @@ public:
         auto found = counts.find(keyOf(shown));
         if (--found->second > 0)
             return;
-        forgetSkipsThrough(found->first);
+        std::string run;
+        if (int number = numberIn(found->first, run)) {
+            auto numbers = taken.find(run);
+            numbers->second.free(number);
+            if (numbers->second.empty())
+                taken.erase(numbers);
+        }
         counts.erase(found);
     }
 
     // The first number from `from` on that the form (intoName or shownSuffix) puts
-    // after the base into a name no port shows; the port shows that name from now on.
+    // after the base into a name no port shows; a port shows that name from now on.
+    // 0 when that name is too long to make (BString::format gives no text past
+    // 32 KB), as every later number's is.
     int claim(char const* form, BString const& base, int from)
     {
-        std::unordered_map<int, int>& skips = skipsOf[form + keyOf(base)];
-        for (int number = from;; ++number) {
-            number = pastTaken(skips, number);
-            skips[number] = number + 1;
-            int& shownBy = counts[keyOf(BString::format(form, base.c_str(), number))];
-            if (shownBy == 0) {
-                shownBy = 1;
-                return number;
-            }
-        }
+        auto numbers = taken.find(form + keyOf(base));
+        int number = numbers == taken.end() ? from : numbers->second.firstFreeFrom(from);
+        BString name = BString::format(form, base.c_str(), number);
+        if (name.isEmpty())
+            return 0;
+        show(name);
+        return number;
     }
 
 private:
-    // The first number from `number` on that is not known to be taken; the numbers
-    // passed then point at it.
-    static int pastTaken(std::unordered_map<int, int>& skips, int number)
-    {
-        int free = number;
-        for (auto skip = skips.find(free); skip != skips.end(); skip = skips.find(free))
-            free = skip->second;
-        for (auto skip = skips.find(number); number != free; skip = skips.find(number))
-            number = std::exchange(skip->second, free);
-        return free;
-    }
-
-    // The name is one of the numbered names of a base when it ends in that form's
-    // shape ("BASE 12" or "BASE (12)"): that base's skips may pass it now.
-    void forgetSkipsThrough(std::string const& name)
-    {
-        bool suffixed = !name.empty() && name.back() == ')';
-        size_t numberEnd = name.size() - (suffixed ? 1 : 0);
-        size_t numberStart = numberEnd;
-        while (numberStart > 0 && name[numberStart - 1] >= '0' && name[numberStart - 1] <= '9')
-            --numberStart;
-        std::string const opening = suffixed ? " (" : " ";
-        if (numberStart == numberEnd || numberStart < opening.size() ||
-            name.compare(numberStart - opening.size(), opening.size(), opening) != 0)
-            return;
-        skipsOf.erase((suffixed ? shownSuffix : intoName) + name.substr(0, numberStart - opening.size()));
-    }
-
     std::unordered_map<std::string, int> counts;
-    std::unordered_map<std::string, std::unordered_map<int, int>> skipsOf;
+    std::unordered_map<std::string, TakenNumbers> taken;
 };
 
 } // namespace
@@ -184,18 +237,25 @@ void MidiDeviceFactory::NumberDuplicates(BList<MidiDeviceDescriptor*>& list)
     if (!numberEqualNames(list, renamed))
         return;
     ShownNames shown(list);
+    // A port whose numbered name would be too long to make keeps its name and number.
+    // A port's own name is never free for its claim, so it is given up after.
     for (MidiDeviceDescriptor* desc : renamed) {
+        int number = shown.claim(intoName, desc->name, desc->duplicateNumber);
+        if (!number)
+            continue;
         shown.release(desc->GetName());
-        BString base = desc->name;
-        desc->name = BString::format(intoName, base.c_str(), shown.claim(intoName, base, desc->duplicateNumber));
+        desc->name = BString::format(intoName, desc->name.c_str(), number);
         desc->duplicateNumber = 0;
     }
     for (int i = 0; i < list.count; ++i) {
         MidiDeviceDescriptor* desc = list.items[i];
         if (!desc || desc->duplicateNumber <= 1 || !shown.shownByAnother(desc->GetName()))
             continue;
+        int number = shown.claim(shownSuffix, desc->name, desc->duplicateNumber);
+        if (!number)
+            continue;
         shown.release(desc->GetName());
-        desc->duplicateNumber = shown.claim(shownSuffix, desc->name, desc->duplicateNumber);
+        desc->duplicateNumber = number;
     }
 }
 

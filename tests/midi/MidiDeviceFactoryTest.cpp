@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace miditest;
 
@@ -65,6 +69,9 @@ TEST(MidiDeviceFactory, ANumberThatWouldShowATwinUnderAnotherPortsNameIsPassedOv
         {"two pairs of twins of one name, interleaved; ids ignore case",
          {{"X", "A", "B"}, {"X", "C", "D"}, {"X", "a", "b"}, {"X", "C", "D"}, {"X 3"}},
          {"X 1", "X 2", "X 4", "X 5", "X 3"}},
+        {"taken names that differ only in case",
+         {{"Synth", "A", "B"}, {"Synth", "A", "B"}, {"synth 2"}, {"Keys"}, {"Keys"}, {"KEYS (2)"}},
+         {"Synth 1", "Synth 3", "synth 2", "Keys", "Keys (3)", "KEYS (2)"}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,31 +81,99 @@ TEST(MidiDeviceFactory, ANumberThatWouldShowATwinUnderAnotherPortsNameIsPassedOv
     }
 }
 
-// Crafted names: many alike ports beside ports that bear the numbers the alike ones
-// would get. When each number tried measured every port's name, such a list took
-// seconds (some 10^8 names at 500 of each); now about 2 ms, 20 ms under the sanitizers.
+// Names whose numbered forms pass the longest text a format makes (32 KB) cannot
+// be told apart by a number: the numbering ends, and each such port keeps its name
+// and number (showing, above number 1, the empty name GetName then gives).
+TEST(MidiDeviceFactory, NamesTooLongToBearANumberKeepTheirNameAndNumber)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string const longest(32765, 'n'); // with " 9" the longest text, with " (2)" too long
+    auto numbered = [&](int number) { return longest + " " + std::to_string(number); };
+    std::vector<PortSpec> tenTwins(10, {longest, "A", "B"});
+    tenTwins.emplace_back(numbered(5));
+    std::vector<std::pair<std::string, int>> tenNumbered;
+    for (int number : {1, 2, 3, 4, 6, 7, 8, 9})
+        tenNumbered.emplace_back(numbered(number), 0);
+    tenNumbered.insert(tenNumbered.end(), {{longest, 9}, {longest, 10}, {numbered(5), 0}});
+    struct {
+        char const* name;
+        std::vector<PortSpec> ports;
+        std::vector<std::pair<std::string, int>> numbers;
+    } const cases[] = {
+        {"twins without ids", {{longest}, {longest}, {longest}}, {{longest, 1}, {longest, 2}, {longest, 3}}},
+        {"ten twins with ids beside a taken number", tenTwins, tenNumbered},
+    };
+    // The cases numbered wrongly, each named on the error output.
+    auto wrongCases = [&cases] {
+        int wrong = 0;
+        for (auto const& c : cases) {
+            TestFactory factory;
+            factory.outputs = c.ports;
+            std::vector<std::pair<std::string, int>> numbers;
+            for (size_t i = 0; i < c.ports.size(); ++i) {
+                Tr::MidiDeviceDescriptor const* desc = factory.getDevice(false, int(i));
+                numbers.emplace_back(desc->name.c_str(), desc->duplicateNumber);
+            }
+            if (numbers != c.numbers) {
+                std::fprintf(stderr, "wrong names or numbers: %s\n", c.name);
+                ++wrong;
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EXIT(
+        {
+            alarm(20); // a numbering that does not end fails by the signal
+            std::exit(wrongCases());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Crafted names, interleaved: alike ports with ids, ports that bear the numbers
+// these would get, and pairs of alike ports whose renaming gives up a name of that
+// numbered form; alike ports without ids beside ports that show their suffixes.
+// `alike` ports of each kind, and the names they show once numbered.
+std::pair<std::vector<PortSpec>, std::vector<std::string>> craftedPorts(int alike)
+{
+    std::vector<PortSpec> ports;
+    std::vector<std::string> shown;
+    for (int i = 1; i <= alike; ++i) {
+        std::string const given = "X " + std::to_string(1000000 + i);
+        ports.insert(ports.end(), {{"X", "A", "B"}, {"X " + std::to_string(i + 1)}, {given, "C", "D"},
+                                   {given, "C", "D"}, {"Y"}, {"Y (" + std::to_string(i + 1) + ")"}});
+        shown.insert(shown.end(), {"X " + std::to_string(i == 1 ? 1 : alike + i), "X " + std::to_string(i + 1),
+                                   given + " 1", given + " 2", i == 1 ? "Y" : "Y (" + std::to_string(alike + i) + ")",
+                                   "Y (" + std::to_string(i + 1) + ")"});
+    }
+    return {ports, shown};
+}
+
+} // namespace
+
+// Sixteen times the ports take some 20 times the processor time (under 40 on a
+// loaded machine), in any build; some 200 times when each freed name made later
+// numbers be searched for one by one again (2000 of each kind then took 1 s, and
+// 9 s under the sanitizers).
 TEST(MidiDeviceFactory, CraftedRunsOfTakenNumbersAreNumberedInTimeNearLinear)
 {
-    int const alike = 500;
-    TestFactory factory;
-    std::vector<std::string> expected;
-    for (int i = 1; i <= alike; ++i) {
-        factory.outputs.emplace_back("X", "0000000A", "000000B0");
-        expected.push_back("X " + std::to_string(i == 1 ? 1 : alike + i));
-    }
-    for (int i = 1; i <= alike; ++i) {
-        factory.outputs.emplace_back("Y");
-        expected.push_back(i == 1 ? "Y" : "Y (" + std::to_string(alike + i) + ")");
-    }
-    for (int i = 2; i <= alike + 1; ++i)
-        for (std::string taken : {"X " + std::to_string(i), "Y (" + std::to_string(i) + ")"}) {
-            factory.outputs.emplace_back(taken);
-            expected.push_back(taken);
-        }
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> shown = factory.displayNames(0);
-    EXPECT_LT(TrTest::millisSince(start), 1000);
-    EXPECT_EQ(expected, shown);
+    auto secondsToNumber = [](int alike) {
+        TestFactory factory;
+        auto [ports, shown] = craftedPorts(alike);
+        factory.outputs = ports;
+        double start = TrTest::threadSeconds();
+        std::vector<std::string> names = factory.displayNames(0);
+        double seconds = TrTest::threadSeconds() - start;
+        EXPECT_EQ(shown, names);
+        return seconds;
+    };
+    int const alike = 2000;
+    secondsToNumber(alike / 16);
+    double sixteenth = secondsToNumber(alike / 16);
+    double seconds = secondsToNumber(alike);
+    EXPECT_LT(seconds, 80 * sixteenth) << sixteenth << " s for " << alike / 16 << " of each kind, " << seconds
+                                       << " s for " << alike;
 }
 
 TEST(MidiDeviceFactory, TheCacheIsRebuiltAfter1500MillisecondsOfQuiet)

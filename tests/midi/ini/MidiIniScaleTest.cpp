@@ -4,22 +4,13 @@
 #include "foundation/TIniFile.h"
 #include "midi/TMidiAliasManager.h"
 
+#include "tests/foundation/WaitUntil.h"
 #include "tests/midi/MidiManagerTestSupport.h"
 
-#include <time.h>
-
 using namespace miditest;
+using TrTest::threadSeconds;
 
 namespace {
-
-// The processor time of the calling thread, on which the rescan and every
-// listener run here; time that other programs take from it does not count.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 class MidiIniScale : public ManagerTest {
 protected:
