@@ -7,6 +7,8 @@
 #include "midi/TMidiAlias.h"
 #include "midi/TMidiDevice.h"
 
+#include <memory>
+
 namespace Tr {
 
 class MidiManager;
@@ -99,6 +101,10 @@ protected:
     BString displayName;
     TMidiAliasList aliases;
     TMidiDeviceBase* device = nullptr;
+    // The port as the slot last held it with its identifiers, kept when a rescan
+    // moved the port's device to the slot of its new display name and cleared them
+    // here: the slot keeps to that port. Null until then.
+    std::unique_ptr<MidiDeviceDescriptor> movedPort;
 };
 
 // A MIDI IN slot: its device object delivers to the MIDI manager, and passes on

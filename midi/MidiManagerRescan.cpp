@@ -21,9 +21,11 @@ private:
 };
 
 // May the port take the slot of its display name? A slot remembered by name only
-// (from the ini file) takes any; otherwise the slot's port bore the same name and,
-// when it had identifiers, the same ones. So a slot keeps to its port while the
-// program runs, and another port that shows its name meanwhile gets a slot of its own.
+// (from the ini file) takes any. Otherwise the port bears the name of the slot's
+// last port and, when that one had identifiers, the same ones; also after a rescan
+// moved that port's device to the slot of its new name and cleared the identifiers
+// here. So a slot waits for its own port while the program runs, and another port
+// that shows its name meanwhile gets a slot of its own.
 bool takesSlotOf(MidiDeviceDescriptor const& port, MidiDeviceDescriptor const& held)
 {
     if (held.index < 0)
@@ -196,6 +198,8 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
                 MidiManagerDev* old = slots.items[m];
                 transfers.push_back({m, k, old->device});
                 old->device = nullptr;
+                if (old->descriptor->serial.isNotEmpty() || old->descriptor->interfaceId.isNotEmpty())
+                    old->movedPort.reset(old->descriptor->Clone());
                 old->descriptor->InvalidateSerialAndInterface();
                 changed = 1;
             }
@@ -229,8 +233,9 @@ int MidiManager::findSlotFor(MidiDeviceDescriptor* desc, int input)
     BString shown = desc->GetName();
     BList<MidiManagerDev*>& slots = slotsOf(input);
     for (int i = slots.count - 1; i >= 0; --i) {
-        MidiDeviceDescriptor const& held = *slots.items[i]->descriptor;
-        if (held.GetName() == shown && takesSlotOf(*desc, held))
+        MidiManagerDev const& slot = *slots.items[i];
+        if (slot.descriptor->GetName() == shown &&
+            takesSlotOf(*desc, slot.movedPort ? *slot.movedPort : *slot.descriptor))
             return i;
     }
     return -1;

@@ -102,6 +102,47 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
     EXPECT_EQ(Events{"list"}, log.take());
 }
 
+// Twins of one device, then a device "Synth 2" (C), open; C goes and waits, the
+// second twin shows "Synth 2". Another device of that name comes, then C, shown
+// "Synth 2 (2)", whose device moves to a slot of that name; both go. The twin
+// shows "Synth 2" again and does not take C's waiting slot; C does, when it is
+// back under that name, and only it gets what is sent.
+TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherName)
+{
+    VirtualMidiBackend& midi = *virtualMidiBackend();
+    auto plugDevice = [&](std::string const& name, SInt32 id) {
+        MIDIEndpointRef endpoint = midi.add(kMIDIObjectType_Destination, hardwarePort(port(name), id, id + 1));
+        manager->RefreshDevList(1, 0, 1);
+        return endpoint;
+    };
+    auto unplug = [&](std::vector<MIDIEndpointRef> endpoints) {
+        for (MIDIEndpointRef endpoint : endpoints)
+            midi.remove(endpoint);
+        manager->RefreshDevList(1, 0, 1);
+    };
+    MIDIEndpointRef twins[] = {plugDevice("Synth", 10), plugDevice("Synth", 10)};
+    MIDIEndpointRef chosen = plugDevice("Synth 2", 20);
+    open("Synth 2");
+    Tr::MidiManagerDev& slotOfChosen = slot("Synth 2");
+    unplug({chosen});
+    MIDIEndpointRef other = plugDevice("Synth 2", 30);
+    chosen = plugDevice("Synth 2", 20);
+    ASSERT_TRUE(slot("Synth 2 (2)").Exists());
+    unplug({chosen, other});
+
+    EXPECT_FALSE(slotOfChosen.Exists());
+    EXPECT_TRUE(slotOfChosen.IsPending());
+    unsigned char note[] = {0x90, 0x3C, 0x40};
+    EXPECT_EQ(0, manager->SendMessageAllDevs(note, 3));
+
+    chosen = plugDevice("Synth 2", 20);
+    EXPECT_TRUE(slotOfChosen.IsOpen());
+    EXPECT_EQ(1, manager->SendMessageAllDevs(note, 3));
+    EXPECT_EQ(1u, sentTo(midi, chosen).size());
+    for (MIDIEndpointRef twin : twins)
+        EXPECT_TRUE(sentTo(midi, twin).empty());
+}
+
 TEST_F(MidiRescan, APortPluggedInRightAfterARescanIsSeenByTheNextForcedOne)
 {
     plug({"A"});
