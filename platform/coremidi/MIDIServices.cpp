@@ -3,11 +3,11 @@
 #include "platform/carbon/CarbonEvents.h"
 #include "platform/corefoundation/Utf8Text.h"
 #include "platform/coremidi/MidiBackend.h"
+#include "platform/coremidi/MidiEndpointSnapshot.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -212,27 +212,11 @@ OSStatus onInputPort(MIDIPortRef port, Call const& call)
     return state->input ? call(*state) : kMIDIInvalidPort;
 }
 
-struct FoundObject {
-    MIDIObjectType type;
-    MidiEndpointInfo info;
-};
-
-// The endpoint, entity or device with this reference, with the endpoint it was found through.
-std::optional<FoundObject> findObject(MIDIObjectRef ref)
+// Never destroyed, like the back-end whose lists it keeps.
+MidiEndpointSnapshot& endpointSnapshot()
 {
-    if (ref == 0)
-        return std::nullopt;
-    for (MIDIObjectType type : {kMIDIObjectType_Source, kMIDIObjectType_Destination}) {
-        for (auto const& info : midiBackend().endpoints(type)) {
-            if (info.endpoint == ref)
-                return FoundObject{type, info};
-            if (info.entity == ref)
-                return FoundObject{kMIDIObjectType_Entity, info};
-            if (info.device == ref)
-                return FoundObject{kMIDIObjectType_Device, info};
-        }
-    }
-    return std::nullopt;
+    static MidiEndpointSnapshot* instance = new MidiEndpointSnapshot(midiBackend());
+    return *instance;
 }
 
 bool isEndpoint(MIDIObjectType type)
@@ -250,7 +234,7 @@ struct PropertyValue {
 
 OSStatus propertyOf(MIDIObjectRef object, CFStringRef property, PropertyValue& value)
 {
-    auto found = findObject(object);
+    auto found = endpointSnapshot().find(object);
     if (!found)
         return kMIDIObjectNotFound;
     MidiEndpointInfo const& info = found->info;
@@ -268,12 +252,6 @@ OSStatus propertyOf(MIDIObjectRef object, CFStringRef property, PropertyValue& v
                      : name == "manufacturer" ? info.manufacturer
                                               : "";
     return value.text.empty() ? kMIDIUnknownProperty : 0;
-}
-
-MIDIEndpointRef endpointAt(MIDIObjectType type, ItemCount index)
-{
-    auto list = midiBackend().endpoints(type);
-    return index < list.size() ? list[index].endpoint : 0;
 }
 
 } // namespace
@@ -383,29 +361,29 @@ OSStatus MIDIPortDispose(MIDIPortRef port)
 
 ItemCount MIDIGetNumberOfSources()
 {
-    return midiBackend().endpoints(kMIDIObjectType_Source).size();
+    return endpointSnapshot().count(kMIDIObjectType_Source);
 }
 
 MIDIEndpointRef MIDIGetSource(ItemCount index)
 {
-    return endpointAt(kMIDIObjectType_Source, index);
+    return endpointSnapshot().at(kMIDIObjectType_Source, index);
 }
 
 ItemCount MIDIGetNumberOfDestinations()
 {
-    return midiBackend().endpoints(kMIDIObjectType_Destination).size();
+    return endpointSnapshot().count(kMIDIObjectType_Destination);
 }
 
 MIDIEndpointRef MIDIGetDestination(ItemCount index)
 {
-    return endpointAt(kMIDIObjectType_Destination, index);
+    return endpointSnapshot().at(kMIDIObjectType_Destination, index);
 }
 
 OSStatus MIDIEndpointGetEntity(MIDIEndpointRef endpoint, MIDIEntityRef* outEntity)
 {
     if (!outEntity)
         return paramErr;
-    auto found = findObject(endpoint);
+    auto found = endpointSnapshot().find(endpoint);
     *outEntity = found && isEndpoint(found->type) ? found->info.entity : 0;
     return *outEntity ? 0 : kMIDIObjectNotFound;
 }
@@ -414,7 +392,7 @@ OSStatus MIDIEntityGetDevice(MIDIEntityRef entity, MIDIDeviceRef* outDevice)
 {
     if (!outDevice)
         return paramErr;
-    auto found = findObject(entity);
+    auto found = endpointSnapshot().find(entity);
     *outDevice = found && found->type == kMIDIObjectType_Entity ? found->info.device : 0;
     return *outDevice ? 0 : kMIDIObjectNotFound;
 }

@@ -143,7 +143,10 @@ OSStatus MIDIPortConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* c
 OSStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source);
 OSStatus MIDIPortDispose(MIDIPortRef port);
 
-// Endpoints as the back-end lists them now; an index out of range gives 0.
+// A count takes the back-end's list afresh. An index, and the look-ups below, answer
+// from the lists taken last (a reference not in them takes both afresh), so that a
+// rescan asks the back-end once per list; an endpoint gone since then still answers.
+// An index out of range, or asked before any count, gives 0.
 ItemCount MIDIGetNumberOfSources();
 MIDIEndpointRef MIDIGetSource(ItemCount index);
 ItemCount MIDIGetNumberOfDestinations();

@@ -160,6 +160,13 @@ void VirtualMidiBackend::reset()
     sendsReleased.notify_all();
     changesHeld = false;
     heldChanges.clear();
+    listsAsked = 0;
+}
+
+size_t VirtualMidiBackend::listRequests() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return listsAsked;
 }
 
 OSStatus VirtualMidiBackend::inject(MIDIEndpointRef source, MIDIPacketList const* list)
@@ -227,6 +234,7 @@ bool VirtualMidiBackend::logTo(std::string const& path)
 std::vector<MidiEndpointInfo> VirtualMidiBackend::endpoints(MIDIObjectType type)
 {
     std::lock_guard<std::mutex> hold(lock);
+    ++listsAsked;
     return listOf(type);
 }
 

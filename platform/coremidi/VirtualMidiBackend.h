@@ -47,6 +47,8 @@ public:
     MIDIEndpointRef find(MIDIObjectType type, std::string const& name);
     // Back to no endpoints, no packets, no failures and nothing held, telling nobody.
     void reset();
+    // How many times a list of endpoints was asked for since the last reset.
+    size_t listRequests() const;
 
     // The packets reach every input port connected to the source, on the calling
     // thread; kMIDIUnknownEndpoint when there is no such source.
@@ -95,6 +97,7 @@ private:
     std::map<VirtualMidiCall, OSStatus> failures;
     bool sendsHeld = false;
     bool changesHeld = false;
+    size_t listsAsked = 0;
     std::vector<MidiObjectChange> heldChanges;
     std::FILE* log = nullptr;
 

@@ -91,9 +91,40 @@ TEST_F(CoreMidiEndpoints, ListedInOrderWithTheirProperties)
 
     ASSERT_TRUE(midi.remove(outA));
     EXPECT_FALSE(midi.remove(outA));
+    // Until the next count, the list counted answers.
+    EXPECT_EQ(outA, MIDIGetDestination(0));
+    EXPECT_EQ("Out A", stringProperty(outA, kMIDIPropertyName));
+    ASSERT_EQ(1u, MIDIGetNumberOfDestinations());
     EXPECT_EQ(outB, MIDIGetDestination(0));
     EXPECT_EQ("", stringProperty(outA, kMIDIPropertyName, kMIDIObjectNotFound));
     EXPECT_NE(outA, midi.add(kMIDIObjectType_Destination, hardwarePort("Out A", 50, 60)));
+}
+
+// A rescan (a count, then each index with its properties, entity and device) asks
+// the back-end for each list once, however long the list is.
+TEST_F(CoreMidiEndpoints, ARescanAsksTheBackEndForEachListOnce)
+{
+    for (SInt32 i = 0; i < 40; ++i) {
+        midi.add(kMIDIObjectType_Source, hardwarePort("In " + std::to_string(i), 100 + 10 * i, 105 + 10 * i));
+        midi.add(kMIDIObjectType_Destination, hardwarePort("Out " + std::to_string(i), 900 + 10 * i, 905 + 10 * i));
+    }
+    for (bool source : {true, false}) {
+        ItemCount count = source ? MIDIGetNumberOfSources() : MIDIGetNumberOfDestinations();
+        ASSERT_EQ(40u, count);
+        for (ItemCount i = 0; i < count; ++i) {
+            MIDIEndpointRef endpoint = source ? MIDIGetSource(i) : MIDIGetDestination(i);
+            EXPECT_EQ((source ? "In " : "Out ") + std::to_string(i), stringProperty(endpoint, kMIDIPropertyName));
+            EXPECT_EQ("", stringProperty(endpoint, kMIDIPropertyModel, kMIDIUnknownProperty));
+            MIDIEntityRef entity = 0;
+            MIDIDeviceRef device = 0;
+            ASSERT_EQ(0, MIDIEndpointGetEntity(endpoint, &entity));
+            ASSERT_EQ(0, MIDIEntityGetDevice(entity, &device));
+            SInt32 const entityId = (source ? 100 : 900) + 10 * SInt32(i);
+            EXPECT_EQ(entityId, uniqueId(entity));
+            EXPECT_EQ(entityId + 5, uniqueId(device));
+        }
+    }
+    EXPECT_EQ(2u, midi.listRequests());
 }
 
 // A port's name is text however its bytes came in: each byte that is no part of
