@@ -1,9 +1,13 @@
-// The CoreMIDI factory's rescan of long port lists: the descriptors of every
-// source and destination made anew, as after a device change, over the virtual
-// back-end with 500 and 2 000 ports each way, each with an entity and a device
-// and an ordinary name of 30 bytes. Goal: 2 000 ports at most 6x the CPU time
-// of 500 (the fitted growth is printed after the set).
-#include "midi/coremidi/MidiMacFactory.h"
+// The MIDI manager's forced rescan of long port lists, as after a device change:
+// the descriptors of every source and destination made anew, each port's slot
+// found and the listeners told (the alias manager, which keeps an alias of each
+// port, and the rebuilt alias lists of the slots), over the virtual back-end with
+// 500 and 2 000 ports each way, each with an entity and a device and an ordinary
+// name of 30 bytes. The 2 000 ports include the 500, so both runs have a slot per
+// port, as a fresh program would. Goal: 2 000 ports at most 6x the CPU time of
+// 500 (the fitted growth is printed after the set).
+#include "midi/MidiManager.h"
+#include "midi/TMidiAliasManager.h"
 #include "platform/coremidi/VirtualMidiBackend.h"
 
 #include <benchmark/benchmark.h>
@@ -40,19 +44,18 @@ void plugIn(int ports)
     }
 }
 
+// The manager stays suspended: the device-change notifications of the plugging
+// start no rescan of their own beside the measured ones.
 void rescanOfPorts(benchmark::State& state)
 {
     int const ports = int(state.range(0));
     plugIn(ports);
-    Tr::MidiMacFactory& factory = *Tr::MidiMacFactory::instance();
-    Tr::BOwnedList<Tr::MidiDeviceDescriptor*> outputs;
-    Tr::BOwnedList<Tr::MidiDeviceDescriptor*> inputs;
-    for (auto _ : state) {
-        factory.BuildDeviceList(0, outputs);
-        factory.BuildDeviceList(1, inputs);
-    }
-    if (outputs.count != ports || inputs.count != ports)
-        state.SkipWithError("the rescan does not list every port");
+    Tr::MidiManager& manager = *Tr::MidiManager::instance();
+    Tr::TMidiAliasManager::instance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.RefreshDevList(1, 0, 1));
+    if (manager.GetDevCount(0) != ports || manager.GetDevCount(1) != ports)
+        state.SkipWithError("the rescan does not give a slot to every port");
     state.SetComplexityN(ports);
 }
 

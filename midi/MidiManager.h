@@ -53,6 +53,7 @@ namespace Tr {
 
 class MidiDeviceFactory;
 class MIDIDevChangeNotifier;
+class MidiSlotIndex;
 
 // The hook of a back-end that acts when the MIDI manager comes and goes. Owned by
 // the initialiser list; the manager's destructor deletes them.
@@ -267,7 +268,7 @@ private:
     int RefreshDevListPerFactory(MidiDeviceFactory* factory, int position, int input, int force);
     // Under StateLock: the last slot of the port's display name that the port may
     // take; -1 when none.
-    int findSlotFor(MidiDeviceDescriptor* desc, int input);
+    int findSlotFor(MidiDeviceDescriptor* desc, MidiSlotIndex const& index, int input);
     void postPass(int& changed);
 
     void tellControlListeners(int index, int input, BString const& text,

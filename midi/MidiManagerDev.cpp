@@ -78,6 +78,21 @@ void MidiManagerDev::AssignFrom(MidiManagerDev const& other)
 
 void MidiManagerDev::RebuildAliasList()
 {
+    if (TMidiAliasManager::IsInstanceAllocated())
+        rebuildAliasList([](BString const& name, TAliasType type, TMidiAliasList& found) {
+            TMidiAliasManager::instance()->FillAliasListByDevice(name, type, found);
+        });
+}
+
+void MidiManagerDev::RebuildAliasListFrom(TMidiDeviceAliases const& all)
+{
+    rebuildAliasList(
+        [&all](BString const& name, TAliasType type, TMidiAliasList& found) { all.fill(name, type, found); });
+}
+
+template <class Fill>
+void MidiManagerDev::rebuildAliasList(Fill const& fill)
+{
     BString name;
     int slotIndex = -1;
     unsigned int type = 0;
@@ -89,10 +104,8 @@ void MidiManagerDev::RebuildAliasList()
         slotIndex = index;
         type = unsigned(descriptor->GetType());
     }
-    if (!TMidiAliasManager::IsInstanceAllocated())
-        return;
     TMidiAliasList found;
-    TMidiAliasManager::instance()->FillAliasListByDevice(name, IsInput() ? AliasMidiIn : AliasMidiOut, found);
+    fill(name, IsInput() ? AliasMidiIn : AliasMidiOut, found);
     for (int i = found.count - 1; i >= 0; --i)
         found.items[i]->SetMidiManagerDev(slotIndex, type);
     BLockHolder hold(StateLock());

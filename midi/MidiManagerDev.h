@@ -51,6 +51,8 @@ public:
     // A present port's list becomes the aliases of its direction that name it,
     // each told this slot's index and type; an absent port keeps its list.
     virtual void RebuildAliasList();
+    // The same, with the aliases of every device found beforehand.
+    void RebuildAliasListFrom(TMidiDeviceAliases const& all);
     // A copy of the alias list.
     void GetAliasList(TMidiAliasList& list) const;
 
@@ -80,6 +82,10 @@ public:
 
 protected:
     friend class MidiManager;
+
+    // Fill(name, type, list) gives the aliases of the slot's port.
+    template <class Fill>
+    void rebuildAliasList(Fill const& fill);
 
     // Takes the device object out of the slot; the caller closes and deletes it.
     TMidiDeviceBase* detachDevice();

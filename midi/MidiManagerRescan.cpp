@@ -1,6 +1,7 @@
 #include "midi/MidiManager.h"
 
 #include "midi/MidiDeviceFactory.h"
+#include "midi/MidiSlotIndex.h"
 #include "midi/TMidiAliasManager.h"
 
 #include <functional>
@@ -35,6 +36,17 @@ bool takesSlotOf(MidiDeviceDescriptor const& port, MidiDeviceDescriptor const& h
     if (held.interfaceId.isEmpty() && held.serial.isEmpty())
         return true;
     return held.interfaceId.equalsIgnoreCase(port.interfaceId) && held.serial.equalsIgnoreCase(port.serial);
+}
+
+// The last of the candidate slots that the test accepts; -1 when none.
+template <class Test>
+int lastOf(std::vector<int> const& candidates, Test const& accepts)
+{
+    int found = -1;
+    for (int i : candidates)
+        if (i > found && accepts(i))
+            found = i;
+    return found;
 }
 
 } // namespace
@@ -83,10 +95,11 @@ void MidiManager::OnMidiAliasListChanged()
             if (alias && (alias->GetType() == AliasMidiIn || alias->GetType() == AliasMidiOut))
                 alias->SetMidiManagerDev(-1, 0);
         }
+        TMidiDeviceAliases all = aliases->GetAliasesByDevice();
         for (int input : {1, 0}) {
             std::vector<MidiManagerDev*> slots = slotsNow(input);
             for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot)
-                (*slot)->RebuildAliasList();
+                (*slot)->RebuildAliasListFrom(all);
         }
     }
     OnMidiRouteListChanged();
@@ -173,13 +186,22 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
     factory->GetDeviceList(input, found);
     int changed = 0;
     std::vector<MMDevTransfer> transfers;
+    // Slot descriptors change only under the manager's lock, which the pass holds:
+    // the index follows the changes made here.
+    MidiSlotIndex index;
+    {
+        BLockHolder hold(MidiManagerDev::StateLock());
+        for (int i = 0; i < slots.count; ++i)
+            index.add(i, *slots.items[i]->descriptor);
+    }
     for (int d = 0; d < found.count; ++d) {
         MidiDeviceDescriptor* desc = found.items[d];
         MidiManagerDev* slot = nullptr;
         {
             BLockHolder hold(MidiManagerDev::StateLock());
-            int k = findSlotFor(desc, input);
-            int m = findByDescriptor(input, desc);
+            int k = findSlotFor(desc, index, input);
+            int m = lastOf(index.matchCandidates(*desc),
+                           [&](int i) { return slots.items[i]->descriptor->Matches(desc); });
             // Another back-end's present port of the same name keeps its slot.
             if (k >= 0 && unsigned(slots.items[k]->descriptor->GetType()) != type && slots.items[k]->exists)
                 k = -1;
@@ -201,10 +223,15 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
                 if (old->descriptor->serial.isNotEmpty() || old->descriptor->interfaceId.isNotEmpty())
                     old->movedPort.reset(old->descriptor->Clone());
                 old->descriptor->InvalidateSerialAndInterface();
+                index.add(m, *old->descriptor);
                 changed = 1;
             }
         }
         slot->SetDescriptor(desc);
+        {
+            BLockHolder hold(MidiManagerDev::StateLock());
+            index.add(slot->index, *slot->descriptor);
+        }
         TMidiDeviceBase* open = nullptr;
         {
             BLockHolder hold(MidiManagerDev::StateLock());
@@ -228,17 +255,15 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
     return changed;
 }
 
-int MidiManager::findSlotFor(MidiDeviceDescriptor* desc, int input)
+int MidiManager::findSlotFor(MidiDeviceDescriptor* desc, MidiSlotIndex const& index, int input)
 {
     BString shown = desc->GetName();
     BList<MidiManagerDev*>& slots = slotsOf(input);
-    for (int i = slots.count - 1; i >= 0; --i) {
+    return lastOf(index.shownAs(shown), [&](int i) {
         MidiManagerDev const& slot = *slots.items[i];
-        if (slot.descriptor->GetName() == shown &&
-            takesSlotOf(*desc, slot.movedPort ? *slot.movedPort : *slot.descriptor))
-            return i;
-    }
-    return -1;
+        return slot.descriptor->GetName() == shown &&
+               takesSlotOf(*desc, slot.movedPort ? *slot.movedPort : *slot.descriptor);
+    });
 }
 
 void MidiManager::postPass(int& changed)

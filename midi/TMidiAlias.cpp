@@ -287,4 +287,18 @@ BString TMidiAliasList::getCommaSeparatedString() const
     return joined;
 }
 
+void TMidiDeviceAliases::add(TMidiAlias* alias)
+{
+    byDevice[{alias->type, alias->deviceName.toUpper()}].push_back(alias);
+}
+
+void TMidiDeviceAliases::fill(BString const& deviceName, TAliasType type, TMidiAliasList& list) const
+{
+    list.clear();
+    auto found = byDevice.find({type, deviceName.toUpper()});
+    if (found != byDevice.end())
+        for (TMidiAlias* alias : found->second)
+            list.Add(alias);
+}
+
 } // namespace Tr

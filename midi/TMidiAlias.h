@@ -6,6 +6,9 @@
 #include "foundation/TIniFile.h"
 
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace Tr {
 
@@ -78,6 +81,7 @@ public:
 private:
     friend class TMidiAliasList;
     friend class TMidiAliasManager;
+    friend class TMidiDeviceAliases;
 
     // Guarded by StateLock.
     TAliasType type;
@@ -117,6 +121,20 @@ public:
     int ImportFromString(BString const& text, int start, TAliasType type);
     // The names of the aliases in use, joined by ", "; a name with a comma quoted.
     BString getCommaSeparatedString() const;
+};
+
+// Aliases by the device they name, so that the alias lists of many ports are
+// filled at once as TMidiAliasManager::FillAliasListByDevice fills one.
+class TMidiDeviceAliases {
+public:
+    // Under StateLock; the aliases in list order.
+    void add(TMidiAlias* alias);
+    // The aliases of that type whose device name equals the name, ignoring case.
+    void fill(BString const& deviceName, TAliasType type, TMidiAliasList& list) const;
+
+private:
+    // By type and upper-cased device name.
+    std::map<std::pair<TAliasType, BString>, std::vector<TMidiAlias*>> byDevice;
 };
 
 } // namespace Tr

@@ -189,6 +189,15 @@ void TMidiAliasManager::FillAliasListByDevice(BString const& deviceName, TAliasT
     }
 }
 
+TMidiDeviceAliases TMidiAliasManager::GetAliasesByDevice() const
+{
+    BLockHolder hold(TMidiAlias::StateLock());
+    TMidiDeviceAliases all;
+    for (int i = 0; i < aliases.count; ++i)
+        all.add(aliases.items[i]);
+    return all;
+}
+
 void TMidiAliasManager::FillAliasListByType(TAliasType type, TMidiAliasList& list) const
 {
     BLockHolder hold(TMidiAlias::StateLock());

@@ -59,6 +59,8 @@ public:
     int GetCountOfValid() const;
     int GetCountOfType(TAliasType type) const;
     void FillAliasListByDevice(BString const& deviceName, TAliasType type, TMidiAliasList& list) const;
+    // Every device's aliases at once, for filling many lists in one go.
+    TMidiDeviceAliases GetAliasesByDevice() const;
     void FillAliasListByType(TAliasType type, TMidiAliasList& list) const;
 
     // A removed alias keeps its place and address, with type AliasNone.

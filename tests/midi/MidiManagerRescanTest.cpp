@@ -1,3 +1,4 @@
+#include "tests/foundation/WaitUntil.h"
 #include "tests/midi/MidiManagerTestSupport.h"
 
 #include <memory>
@@ -40,6 +41,26 @@ TEST_F(MidiRescan, DuplicatesGetSuffixedSlotsAndOnlyForcedOrChangedRescansTell)
     EXPECT_EQ(1, manager->RefreshDevList(0, 0, 1));
     EXPECT_TRUE(slot("C").Exists());
     EXPECT_EQ(Events{"list"}, log.take());
+}
+
+// Long port lists: a rescan finds each port's slots without a walk through every
+// slot, so sixteen times the ports take about sixteen times the processor time,
+// and over a hundred times when that is quadratic, in any build.
+TEST_F(MidiRescan, ARescanTakesTimeLinearInThePorts)
+{
+    auto rescanOf = [&](int ports) {
+        std::vector<std::string> names;
+        for (int i = 0; i < ports; ++i)
+            names.push_back("Port " + std::to_string(i));
+        plug(names, names);
+        double start = TrTest::threadSeconds();
+        manager->RefreshDevList(1, 0, 1);
+        return TrTest::threadSeconds() - start;
+    };
+    double few = rescanOf(250);
+    double many = rescanOf(4000);
+    EXPECT_LT(many, 64 * few) << few << " s for 250 ports, " << many << " s for 4000";
+    EXPECT_TRUE(slot("Port 3999", 1).Exists());
 }
 
 TEST_F(MidiRescan, APortPluggedInAheadOfAnOpenPortReopensItSilently)
