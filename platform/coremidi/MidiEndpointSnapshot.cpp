@@ -10,7 +10,9 @@ ItemCount MidiEndpointSnapshot::count(MIDIObjectType type)
 MIDIEndpointRef MidiEndpointSnapshot::at(MIDIObjectType type, ItemCount index)
 {
     auto list = latest(type);
-    return list && index < list->endpoints.size() ? list->endpoints[index].endpoint : 0;
+    if (!list)
+        list = take(type);
+    return index < list->endpoints.size() ? list->endpoints[index].endpoint : 0;
 }
 
 std::optional<MidiFoundObject> MidiEndpointSnapshot::find(MIDIObjectRef ref)

@@ -26,8 +26,8 @@ public:
     // Takes the back-end's list of sources (kMIDIObjectType_Source) or destinations
     // afresh; its length.
     ItemCount count(MIDIObjectType type);
-    // The endpoint at the index of the list of that type taken last; 0 past its end,
-    // and before any count.
+    // The endpoint at the index of the list of that type taken last (taken now when
+    // none was); 0 past its end.
     MIDIEndpointRef at(MIDIObjectType type, ItemCount index);
     // The object in the lists taken last, sources first; a reference found in
     // neither takes both afresh and is looked for once more.
