@@ -64,6 +64,25 @@ int MidiDeviceDescriptor::Matches(MidiDeviceDescriptor const* other) const
     return interfaceId.equalsIgnoreCase(other->interfaceId) && serial.equalsIgnoreCase(other->serial);
 }
 
+namespace {
+
+std::string nameKey(MidiDeviceDescriptor const& desc)
+{
+    return std::string(1, char('0' + desc.input)) + '\0' + desc.name.c_str() + '\0' + desc.publicName.c_str() + '\0';
+}
+
+} // namespace
+
+std::string MidiDeviceDescriptor::IdsKey() const
+{
+    return nameKey(*this) + 'I' + interfaceId.toUpper().c_str() + '\0' + serial.toUpper().c_str();
+}
+
+std::string MidiDeviceDescriptor::NumberKey() const
+{
+    return nameKey(*this) + 'D' + std::to_string(duplicateNumber);
+}
+
 int MidiDeviceDescriptor::isPairOf(MidiDeviceDescriptor const* other) const
 {
     if (!other || fromOtherFactory(*this, *other) || input == other->input)

@@ -2,6 +2,8 @@
 
 #include "foundation/BString.h"
 
+#include <string>
+
 namespace Tr {
 
 class MidiDeviceFactory;
@@ -28,6 +30,11 @@ public:
     virtual int isPairOf(MidiDeviceDescriptor const* other) const;
     // Every field equal, texts exactly.
     virtual int IsEqual(MidiDeviceDescriptor const* other) const;
+    // Keys that are equal where Matches pairs two descriptors of one back-end: by
+    // the identifiers (ignoring case), which decide where the remembered one has
+    // any, else by the duplicate number.
+    std::string IdsKey() const;
+    std::string NumberKey() const;
 
     // The name, with " (n)" for a duplicate number n above 1.
     BString GetName() const;

@@ -24,14 +24,6 @@ std::string keyOf(BString const& text)
     return text.toUpper().c_str();
 }
 
-// What Matches compares for a port with identifiers, so that equal keys are ports
-// of one back-end's list that match each other.
-std::string identityOf(MidiDeviceDescriptor const& desc)
-{
-    return std::string(1, char('0' + desc.input)) + '\0' + desc.name.c_str() + '\0' + desc.publicName.c_str() +
-           '\0' + keyOf(desc.interfaceId) + '\0' + keyOf(desc.serial);
-}
-
 // The first port of a group and how many there are so far.
 struct Group {
     MidiDeviceDescriptor* first = nullptr;
@@ -59,7 +51,7 @@ void numberGroup(BList<MidiDeviceDescriptor*>& list, std::vector<int> const& pos
         desc->duplicateNumber = int(k) + 1;
         if (desc->interfaceId.isEmpty())
             continue;
-        Group& identity = identities[identityOf(*desc)];
+        Group& identity = identities[desc->IdsKey()];
         if (!identity.join(desc))
             continue;
         matched.emplace_back(positions[k], desc);

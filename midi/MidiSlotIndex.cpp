@@ -4,26 +4,10 @@ namespace Tr {
 
 namespace {
 
-std::string named(MidiDeviceDescriptor const& desc)
-{
-    return std::string(desc.name.c_str()) + '\0' + desc.publicName.c_str() + '\0';
-}
-
-// Matches compares a descriptor with identifiers by them, ignoring case, and one
-// without by its duplicate number: a key for either way.
-std::string byIds(MidiDeviceDescriptor const& desc)
-{
-    return named(desc) + 'I' + desc.interfaceId.toUpper().c_str() + '\0' + desc.serial.toUpper().c_str();
-}
-
-std::string byNumber(MidiDeviceDescriptor const& desc)
-{
-    return named(desc) + 'D' + std::to_string(desc.duplicateNumber);
-}
-
+// Matches decides by the remembered descriptor's identifiers where it has any.
 std::string identityOf(MidiDeviceDescriptor const& held)
 {
-    return held.interfaceId.isEmpty() && held.serial.isEmpty() ? byNumber(held) : byIds(held);
+    return held.interfaceId.isEmpty() && held.serial.isEmpty() ? held.NumberKey() : held.IdsKey();
 }
 
 } // namespace
@@ -41,8 +25,8 @@ std::vector<int> const& MidiSlotIndex::shownAs(BString const& shown) const
 
 std::vector<int> MidiSlotIndex::matchCandidates(MidiDeviceDescriptor const& port) const
 {
-    std::vector<int> candidates = at(byIdentity, byIds(port));
-    std::vector<int> const& numbered = at(byIdentity, byNumber(port));
+    std::vector<int> candidates = at(byIdentity, port.IdsKey());
+    std::vector<int> const& numbered = at(byIdentity, port.NumberKey());
     candidates.insert(candidates.end(), numbered.begin(), numbered.end());
     return candidates;
 }

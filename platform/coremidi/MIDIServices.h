@@ -146,7 +146,7 @@ OSStatus MIDIPortDispose(MIDIPortRef port);
 // A count takes the back-end's list afresh. An index, and the look-ups below, answer
 // from the lists taken last (a reference not in them takes both afresh), so that a
 // rescan asks the back-end once per list; an endpoint gone since then still answers.
-// An index out of range, or asked before any count, gives 0.
+// An index out of range gives 0.
 ItemCount MIDIGetNumberOfSources();
 MIDIEndpointRef MIDIGetSource(ItemCount index);
 ItemCount MIDIGetNumberOfDestinations();
