@@ -26,16 +26,46 @@ char const tempPrefix[] = ".dravik-";
 char const tempSuffix[] = ".tmp";
 char const accessAcl[] = "system.posix_acl_access";
 
-// A symbolic link is replaced through its target, so the link itself survives.
-std::string resolveLink(std::string const& path)
+std::string folderOf(std::string const& target)
 {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    std::string::size_type slash = target.rfind('/');
+    return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string inFolder(std::string const& folder, std::string const& name)
+{
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string linkTarget(std::string const& link)
+{
+    char target[PATH_MAX];
+    ssize_t size = readlink(link.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
+}
+
+// A symbolic link is replaced through its target, so the link itself survives.
+// Only links of this user or root are followed, hop by hop: another user's link
+// in a shared folder must not choose which of this user's files is replaced.
+// The path to replace, or empty with the reason why a link is not followed.
+std::string followOwnLinks(std::string path, std::string& reason)
+{
+    int const maxLinks = 40; // as the kernel's path resolution
+    for (int links = 0;; ++links) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            reason = path + " is a symbolic link of another user; a save does not follow it";
+            return {};
+        }
+        std::string target = linkTarget(path);
+        if (links == maxLinks || target.empty()) {
+            reason = std::strerror(links == maxLinks ? ELOOP : errno);
+            return {};
+        }
+        path = target[0] == '/' ? target : inFolder(folderOf(path), target);
+    }
 }
 
 // Why the existing file must not be replaced; empty when it may be. Root may
@@ -50,12 +80,6 @@ std::string refusal(std::string const& target, struct stat const& old)
     if ((old.st_mode & 0222) == 0)
         return std::strerror(EACCES);
     return {};
-}
-
-std::string folderOf(std::string const& target)
-{
-    std::string::size_type slash = target.rfind('/');
-    return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
 }
 
 bool isNumber(std::string const& text, std::size_t maxDigits)
@@ -216,10 +240,12 @@ int replace(std::string const& target, struct stat const* old, void const* data,
 
 int writeFileAtomically(BString const& fileName, void const* data, std::size_t size, BString* error)
 {
-    std::string target = resolveLink(fileName.toUTF8());
+    std::string reason;
+    std::string target = followOwnLinks(fileName.toUTF8(), reason);
     struct stat old;
-    bool exists = stat(target.c_str(), &old) == 0;
-    std::string reason = fileName.isEmpty() ? std::strerror(ENOENT) : exists ? refusal(target, old) : "";
+    bool exists = reason.empty() && stat(target.c_str(), &old) == 0;
+    if (reason.empty())
+        reason = target.empty() ? std::strerror(ENOENT) : exists ? refusal(target, old) : "";
     if (reason.empty()) {
         int problem = replace(target, exists ? &old : nullptr, data, size);
         if (problem != 0)

@@ -324,16 +324,56 @@ TEST(AtomicWrite, ReplacesContentsAndKeepsPermissions)
     EXPECT_EQ(1u, FileTest::entryCount(dir.path()));
 }
 
+// A link of the saver's own or root's is followed, hop by hop, each relative
+// target from the link's folder, and stays a link. Another user's link must not
+// choose which of the saver's files is replaced: the save stops at it, names it
+// and changes nothing, as it does at a loop of links.
 TEST(AtomicWrite, WritesThroughASymbolicLink)
 {
-    TempFolder dir;
-    writeFile(dir / "real", "old");
-    symlink((dir / "real").c_str(), (dir / "link").c_str());
-    EXPECT_TRUE(Tr::writeFileAtomically(BString((dir / "link").c_str()), "new", 3));
-    struct stat info;
-    ASSERT_EQ(0, lstat((dir / "link").c_str(), &info));
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ("new", readFile(dir / "real"));
+    uid_t const self = geteuid(), other = 65534;
+    char const* const notFollowed = " is a symbolic link of another user; a save does not follow it";
+    struct Link {
+        char const* name;
+        char const* target;
+        uid_t owner;
+    };
+    struct {
+        std::vector<Link> links; // "a" is saved over; rows that refuse a link or save as nobody need root
+        bool asNobody;
+        char const* refused;
+        char const* reason;
+    } const cases[] = {
+        {{{"a", "sub/b", self}, {"sub/b", "../real", self}}, false, nullptr, ""},
+        {{{"a", "a", self}}, false, nullptr, "Too many levels of symbolic links"},
+        {{{"a", "real", other}}, false, "a", notFollowed},
+        {{{"a", "b", self}, {"b", "real", other}}, false, "b", notFollowed},
+        {{{"a", "real", 0}}, true, nullptr, ""},
+    };
+    for (auto const& c : cases) {
+        if ((c.asNobody || c.refused != nullptr) && self != 0)
+            continue;
+        TempFolder dir;
+        chmod(dir.path().c_str(), 01777);
+        mkdir((dir / "sub").c_str(), 0755);
+        writeFile(dir / "real", "old");
+        ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
+        for (auto const& link : c.links) {
+            symlink(link.target, (dir / link.name).c_str());
+            ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / link.name).c_str(), link.owner, -1, AT_SYMLINK_NOFOLLOW));
+        }
+        std::string const expected = (c.refused != nullptr ? dir / c.refused : "") + c.reason;
+        SCOPED_TRACE(std::to_string(&c - cases) + ": " + expected);
+        auto save = [&] {
+            BString error;
+            int written = Tr::writeFileAtomically(BString((dir / "a").c_str()), "new", 3, &error);
+            return written == expected.empty() && str(error) == expected ? 0 : 1;
+        };
+        EXPECT_EQ(0, c.asNobody ? FileTest::runUnprivileged(save) : save());
+        EXPECT_EQ(expected.empty() ? "new" : "old", readFile(dir / "real"));
+        struct stat info;
+        ASSERT_EQ(0, lstat((dir / "a").c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+    }
 }
 
 // Only temporary files of writers that no longer run are removed: a living
