@@ -3,14 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,6 @@
 namespace Tr {
 
 namespace {
-
-std::atomic<unsigned int> tempCounter{0};
 
 char const tempPrefix[] = ".dravik-";
 char const tempSuffix[] = ".tmp";
@@ -87,8 +86,8 @@ bool isNumber(std::string const& text, std::size_t maxDigits)
     return !text.empty() && text.size() <= maxDigits && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The process that wrote a temporary file of ours (".dravik-PID-N.tmp"); 0 for
-// any other name.
+// The process that wrote a temporary file of ours (".dravik-PID-N.tmp", N a
+// random 64-bit number, or a serial one in older versions); 0 for any other name.
 pid_t writerOf(std::string const& name)
 {
     std::size_t const prefixLength = sizeof tempPrefix - 1;
@@ -99,8 +98,8 @@ pid_t writerOf(std::string const& name)
         || name.compare(name.size() - suffixLength, suffixLength, tempSuffix) != 0)
         return 0;
     std::string pid = name.substr(prefixLength, dash - prefixLength);
-    std::string serial = name.substr(dash + 1, name.size() - suffixLength - dash - 1);
-    return isNumber(pid, 9) && isNumber(serial, 10) ? static_cast<pid_t>(std::stol(pid)) : 0;
+    std::string number = name.substr(dash + 1, name.size() - suffixLength - dash - 1);
+    return isNumber(pid, 9) && isNumber(number, 20) ? static_cast<pid_t>(std::stol(pid)) : 0;
 }
 
 // A save that was killed leaves its temporary file behind. The next save into
@@ -121,15 +120,16 @@ void removeLeftovers(std::string const& folder)
 
 // A new, unique hidden file beside the target, made with the given rights; -1
 // (errno set) when none can be made. Its name is short whatever the target's,
-// so that every name the folder takes can be saved.
+// so that every name the folder takes can be saved, and holds a random number,
+// so that nobody can take it in advance and make saves into a shared folder fail.
 int createTempBeside(std::string const& target, mode_t rights, std::string& tempPath)
 {
     std::string folder = folderOf(target);
-    if (folder.back() != '/')
-        folder += '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + tempPrefix + std::to_string(getpid()) + "-" + std::to_string(tempCounter.fetch_add(1))
-                   + tempSuffix;
+        std::uint64_t number = 0;
+        if (getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number))
+            return -1;
+        tempPath = inFolder(folder, tempPrefix) + std::to_string(getpid()) + "-" + std::to_string(number) + tempSuffix;
         int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rights);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -15,7 +15,8 @@ namespace Tr {
 // where the ACL cannot be, the mode grants nobody more than the ACL did. The
 // temporary file of a replacement grants nobody but its owner any rights until
 // it has those it is saved with; that of a new file has the rights of any new
-// file (0666 less the umask, or the folder's default ACL) from the start. An
+// file (0666 less the umask, or the folder's default ACL) from the start. Its
+// name holds a random number, so that nobody can take it in advance. An
 // existing file that the user may not write, that nobody may write (root
 // included), or that is no regular file (a pipe, a device), is refused. On any
 // failure returns 0, leaves the old file untouched and, when error is not null,

@@ -377,7 +377,8 @@ TEST(AtomicWrite, WritesThroughASymbolicLink)
 }
 
 // Only temporary files of writers that no longer run are removed: a living
-// writer's file is still being written, and any other name is the user's.
+// writer's file is still being written, and any other name is the user's. The
+// names a writer counting from 0 would take, all taken, do not stop a save.
 TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
 {
     TempFolder dir;
@@ -393,6 +394,7 @@ TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
     } const cases[] = {
         {".dravik-" + dead + "-0.tmp", true},
         {".dravik-" + dead + "-4294967295.tmp", true},
+        {".dravik-" + dead + "-18446744073709551615.tmp", true},
         {".dravik-" + living + "-0.tmp", false},
         {".dravik-" + std::to_string(getpid()) + "-0.tmp", false},
         {".dravik-" + dead + "-0.tmp.syx", false},
@@ -404,6 +406,8 @@ TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
     };
     for (auto const& c : cases)
         writeFile(dir / c.name, "x");
+    for (int n = 1; n <= 1000; ++n)
+        writeFile(dir / (".dravik-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp"), "");
     EXPECT_TRUE(Tr::writeFileAtomically(BString((dir / "data").c_str()), "new", 3));
     for (auto const& c : cases)
         EXPECT_EQ(!c.removed, Tr::fileExists((dir / c.name).c_str())) << c.name;
