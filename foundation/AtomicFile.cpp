@@ -164,40 +164,55 @@ std::string accessAclOf(std::string const& target)
     return acl;
 }
 
-// The mode to give the new file where the old one's ACL cannot be set. Where the
-// old file has an ACL, its mode's group bits are the ACL's mask; the owning
-// group's own rights are those of its entry within that mask.
-mode_t modeWithoutAcl(struct stat const& old, std::string const& acl)
+unsigned char const groupEntry = 0x04, maskEntry = 0x10;
+
+// Where the ACL keeps the rights of its entry of that tag (one without an id);
+// 0 when it has none.
+std::size_t rightsAt(std::string const& acl, unsigned char tag)
 {
-    unsigned char const groupEntry = 0x04, maskEntry = 0x10;
-    mode_t group = (old.st_mode >> 3) & 7, mask = 7;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-        unsigned char const tag = static_cast<unsigned char>(acl[at]);
-        if (acl[at + 1] == 0 && tag == groupEntry)
-            group = acl[at + 2] & 7;
-        else if (acl[at + 1] == 0 && tag == maskEntry)
-            mask = acl[at + 2] & 7;
-    }
-    return (old.st_mode & 07707) | ((group & mask) << 3);
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        if (static_cast<unsigned char>(acl[at]) == tag && acl[at + 1] == 0)
+            return at + 2;
+    return 0;
+}
+
+// The mode to give the new file where the old one's ACL cannot be set, its
+// group getting at most groupAtMost. Where the old file has an ACL, its mode's
+// group bits are the ACL's mask; the owning group's own rights are those of its
+// entry within that mask.
+mode_t modeWithoutAcl(struct stat const& old, std::string const& acl, mode_t groupAtMost)
+{
+    std::size_t const group = rightsAt(acl, groupEntry), mask = rightsAt(acl, maskEntry);
+    mode_t rights = group != 0 ? acl[group] & 7 : (old.st_mode >> 3) & 7;
+    if (mask != 0)
+        rights &= acl[mask] & 7;
+    return (old.st_mode & 07707) | ((rights & groupAtMost) << 3);
 }
 
 // The new file, made so that only its owner may open it, takes over the
 // owner, group, permissions and access ACL of the one it replaces, as far as
 // the system lets this user give them: root keeps another user's file that
-// user's; others keep at least its group where they belong to it. The ACL it
-// inherited from the folder goes first, while it grants nobody else anything;
-// the old ACL and mode then give it the old file's rights. Where the ACL cannot
-// be set, the group gets only what its entry and the mask allowed together, so
-// nobody gains any. The mode comes after the owner, as a change of owner clears
-// the set-id bits.
+// user's; others keep at least its group where they belong to it. A group that
+// the file gets instead (the folder's, or this user's) gets no more than the
+// old file gave others, in its mode or its ACL's owning-group entry. The ACL
+// it inherited from the folder goes first, while it grants nobody else
+// anything; the old ACL and mode then give it the old file's rights. Where the
+// ACL cannot be set, the group gets only what its entry and the mask allowed
+// together, so nobody gains any. The mode comes after the owner, as a change of
+// owner clears the set-id bits.
 void keepOwnerAndRights(int fd, std::string const& target, struct stat const& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    struct stat now;
+    bool const groupKept = fstat(fd, &now) == 0 && now.st_gid == old.st_gid;
+    mode_t const groupAtMost = groupKept ? 7 : old.st_mode & 7;
     (void)fremovexattr(fd, accessAcl);
     std::string acl = accessAclOf(target);
+    if (std::size_t group = rightsAt(acl, groupEntry))
+        acl[group] = static_cast<char>(acl[group] & groupAtMost);
     bool aclKept = !acl.empty() && fsetxattr(fd, accessAcl, acl.data(), acl.size(), 0) == 0;
-    (void)fchmod(fd, aclKept ? old.st_mode & 07777 : modeWithoutAcl(old, acl));
+    (void)fchmod(fd, aclKept ? old.st_mode & 07777 : modeWithoutAcl(old, acl, groupAtMost));
 }
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.

@@ -551,33 +551,44 @@ TEST(AtomicWrite, AFileNobodyMayWriteIsRefusedAlsoForRoot)
 
 // Root saving over another user's file leaves it that user's, with its mode
 // (set-id bits too, which a change of owner clears). A user who may not give
-// the file away keeps at least its group, being one of its members.
+// the file away keeps at least its group, being one of its members. A group the
+// file gets instead (a setgid folder's, or the saver's own) gets no more rights
+// than the old file gave others.
 TEST(AtomicWrite, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can make files of other users";
     TempFolder dir;
-    chmod(dir.path().c_str(), 0777);
+    gid_t const folderGroup = 4242, otherGroup = 4343;
     struct {
         uid_t owner;
         gid_t group;
         mode_t mode;
-        bool asMember;
+        bool asMember; // nobody, a member of 100 and of the folder's group
         uid_t newOwner;
+        mode_t folderMode;
+        gid_t newGroup;
+        mode_t newMode;
     } const cases[] = {
-        {65534, 65534, 0640, false, 65534},
-        {65534, 100, 06755, false, 65534},
-        {0, 100, 0664, true, 65534},
+        {65534, 65534, 0640, false, 65534, 0777, 65534, 0640},
+        {65534, 100, 06755, false, 65534, 0777, 100, 06755},
+        {0, 100, 0664, true, 65534, 0777, 100, 0664},
+        {65534, otherGroup, 0640, true, 65534, 02775, folderGroup, 0600},
+        {65534, otherGroup, 0640, true, 65534, 0777, 65534, 0600},
     };
     for (auto const& c : cases) {
-        std::string file = dir / ("data-" + std::to_string(c.group) + "-" + std::to_string(c.mode));
+        std::string folder = dir / std::to_string(&c - cases);
+        mkdir(folder.c_str(), 0);
+        ASSERT_EQ(0, chown(folder.c_str(), 0, folderGroup));
+        ASSERT_EQ(0, chmod(folder.c_str(), c.folderMode));
+        std::string file = folder + "/data";
         SCOPED_TRACE(file);
         writeFile(file, "old");
         ASSERT_EQ(0, chown(file.c_str(), c.owner, c.group));
         ASSERT_EQ(0, chmod(file.c_str(), c.mode));
         int result = FileTest::runInChild([&] {
-            gid_t groups[] = {c.group};
-            if (c.asMember && (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            gid_t groups[] = {100, folderGroup};
+            if (c.asMember && (setgroups(2, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 return 99;
             return Tr::writeFileAtomically(BString(file.c_str()), "new", 3) ? 0 : 1;
         });
@@ -586,8 +597,8 @@ TEST(AtomicWrite, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
         struct stat info;
         ASSERT_EQ(0, stat(file.c_str(), &info));
         EXPECT_EQ(c.newOwner, info.st_uid);
-        EXPECT_EQ(c.group, info.st_gid);
-        EXPECT_EQ(c.mode, info.st_mode & 07777);
+        EXPECT_EQ(c.newGroup, info.st_gid);
+        EXPECT_EQ(c.newMode, info.st_mode & 07777);
     }
 }
 
@@ -650,15 +661,19 @@ void addTemporaryFileRights(std::string const& folder, std::vector<Rights>& seen
 // A file shared through an ACL stays shared, and its group gets the rights of
 // its own entry, not the mask's that the mode's group bits show; where the ACL
 // cannot be set, it gets no more than the two allow together. An ACL that the
-// folder hands down does not go to a file that had none. Until the temporary
-// file has the saved file's rights, it gives nobody but its owner any, also
-// where the folder hands down an ACL that shares new files with another user.
+// folder hands down does not go to a file that had none. Saved by its owner
+// who is not in its group, it gets the owner's group, whose entry then grants
+// no more than the old file gave others. Until the temporary file has the saved
+// file's rights, it gives nobody but its owner any, also where the folder hands
+// down an ACL that shares new files with another user.
 TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
 {
-    unsigned const none = 0xffffffff, nobody = 65534;
+    unsigned const none = 0xffffffff, nobody = 65534, otherGroup = 4343;
     enum { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
     std::string const shared =
         aclOf({{UserObj, 6, none}, {User, 6, nobody}, {GroupObj, 4, none}, {Mask, 6, none}, {Other, 0, none}});
+    std::string const sharedOutsideTheGroup =
+        aclOf({{UserObj, 6, none}, {User, 6, nobody}, {GroupObj, 0, none}, {Mask, 6, none}, {Other, 0, none}});
     std::string const masked =
         aclOf({{UserObj, 6, none}, {User, 4, nobody}, {GroupObj, 0, none}, {Mask, 4, none}, {Other, 0, none}});
     std::string const groupMasked =
@@ -672,14 +687,17 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         bool aclRefused;
         std::string keptAcl;
         mode_t keptMode;
+        bool byOwnerOutsideTheGroup = false;
     } const cases[] = {
         {"shared", shared, 0660, false, shared, 0660},
         {"masked", masked, 0640, false, masked, 0640},
         {"refused", shared, 0660, true, "", 0640},
         {"refused-group-masked", groupMasked, 0640, true, "", 0640},
         {"plain", "", 0660, false, "", 0660},
+        {"outside-the-group", shared, 0660, false, sharedOutsideTheGroup, 0660, true},
     };
     TempFolder dir;
+    chmod(dir.path().c_str(), 0777);
     if (setxattr(dir.path().c_str(), "system.posix_acl_default", handedDown.data(), handedDown.size(), 0) != 0)
         GTEST_SKIP() << "the file system under " << dir.path() << " keeps no ACLs: " << std::strerror(errno);
     for (auto const& c : cases) {
@@ -687,6 +705,8 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         std::string file = dir / c.name;
         writeFile(file, "old");
         removexattr(file.c_str(), accessAcl);
+        if (c.byOwnerOutsideTheGroup && (geteuid() != 0 || chown(file.c_str(), nobody, otherGroup) != 0))
+            continue;
         ASSERT_EQ(0, chmod(file.c_str(), c.mode));
         if (!c.acl.empty()) {
             ASSERT_EQ(0, setxattr(file.c_str(), accessAcl, c.acl.data(), c.acl.size(), 0));
@@ -696,6 +716,9 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         int result = runInChildStoppingAtEachSystemCall(
             [&] {
                 if (c.aclRefused && !refuseSettingAcls())
+                    return 99;
+                if (c.byOwnerOutsideTheGroup
+                    && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
                     return 99;
                 return Tr::writeFileAtomically(BString(file.c_str()), "new", 3) ? 0 : 1;
             },
