@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using FileTest::filterSystemCalls;
@@ -332,13 +333,8 @@ TEST(AtomicWrite, WritesThroughASymbolicLink)
 {
     uid_t const self = geteuid(), other = 65534;
     char const* const notFollowed = " is a symbolic link of another user; a save does not follow it";
-    struct Link {
-        char const* name;
-        char const* target;
-        uid_t owner;
-    };
     struct {
-        std::vector<Link> links; // "a" is saved over; rows that refuse a link or save as nobody need root
+        std::vector<std::tuple<char const*, char const*, uid_t>> links; // name, target, owner; "a" is saved over
         bool asNobody;
         char const* refused;
         char const* reason;
@@ -351,15 +347,15 @@ TEST(AtomicWrite, WritesThroughASymbolicLink)
     };
     for (auto const& c : cases) {
         if ((c.asNobody || c.refused != nullptr) && self != 0)
-            continue;
+            continue; // only root can make another user's link or become nobody
         TempFolder dir;
         chmod(dir.path().c_str(), 01777);
         mkdir((dir / "sub").c_str(), 0755);
         writeFile(dir / "real", "old");
         ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
-        for (auto const& link : c.links) {
-            symlink(link.target, (dir / link.name).c_str());
-            ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / link.name).c_str(), link.owner, -1, AT_SYMLINK_NOFOLLOW));
+        for (auto const& [name, target, owner] : c.links) {
+            symlink(target, (dir / name).c_str());
+            ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / name).c_str(), owner, -1, AT_SYMLINK_NOFOLLOW));
         }
         std::string const expected = (c.refused != nullptr ? dir / c.refused : "") + c.reason;
         SCOPED_TRACE(std::to_string(&c - cases) + ": " + expected);
