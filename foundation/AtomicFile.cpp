@@ -3,14 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,22 +21,50 @@ namespace Tr {
 
 namespace {
 
-std::atomic<unsigned int> tempCounter{0};
-
 char const tempPrefix[] = ".dravik-";
 char const tempSuffix[] = ".tmp";
 char const accessAcl[] = "system.posix_acl_access";
 
-// A symbolic link is replaced through its target, so the link itself survives.
-std::string resolveLink(std::string const& path)
+std::string folderOf(std::string const& target)
 {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    std::string::size_type slash = target.rfind('/');
+    return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string inFolder(std::string const& folder, std::string const& name)
+{
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string linkTarget(std::string const& link)
+{
+    char target[PATH_MAX];
+    ssize_t size = readlink(link.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
+}
+
+// A symbolic link is replaced through its target, so the link itself survives.
+// Only links of this user or root are followed, hop by hop: another user's link
+// in a shared folder must not choose which of this user's files is replaced.
+// The path to replace, or empty with the reason why a link is not followed.
+std::string followOwnLinks(std::string path, std::string& reason)
+{
+    int const maxLinks = 40; // as the kernel's path resolution
+    for (int links = 0;; ++links) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            reason = path + " is a symbolic link of another user; a save does not follow it";
+            return {};
+        }
+        std::string target = linkTarget(path);
+        if (links == maxLinks || target.empty()) {
+            reason = std::strerror(links == maxLinks ? ELOOP : errno);
+            return {};
+        }
+        path = target[0] == '/' ? target : inFolder(folderOf(path), target);
+    }
 }
 
 // Why the existing file must not be replaced; empty when it may be. Root may
@@ -52,19 +81,13 @@ std::string refusal(std::string const& target, struct stat const& old)
     return {};
 }
 
-std::string folderOf(std::string const& target)
-{
-    std::string::size_type slash = target.rfind('/');
-    return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool isNumber(std::string const& text, std::size_t maxDigits)
 {
     return !text.empty() && text.size() <= maxDigits && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The process that wrote a temporary file of ours (".dravik-PID-N.tmp"); 0 for
-// any other name.
+// The process that wrote a temporary file of ours (".dravik-PID-N.tmp", N a
+// random 64-bit number, or a serial one in older versions); 0 for any other name.
 pid_t writerOf(std::string const& name)
 {
     std::size_t const prefixLength = sizeof tempPrefix - 1;
@@ -75,8 +98,8 @@ pid_t writerOf(std::string const& name)
         || name.compare(name.size() - suffixLength, suffixLength, tempSuffix) != 0)
         return 0;
     std::string pid = name.substr(prefixLength, dash - prefixLength);
-    std::string serial = name.substr(dash + 1, name.size() - suffixLength - dash - 1);
-    return isNumber(pid, 9) && isNumber(serial, 10) ? static_cast<pid_t>(std::stol(pid)) : 0;
+    std::string number = name.substr(dash + 1, name.size() - suffixLength - dash - 1);
+    return isNumber(pid, 9) && isNumber(number, 20) ? static_cast<pid_t>(std::stol(pid)) : 0;
 }
 
 // A save that was killed leaves its temporary file behind. The next save into
@@ -97,15 +120,16 @@ void removeLeftovers(std::string const& folder)
 
 // A new, unique hidden file beside the target, made with the given rights; -1
 // (errno set) when none can be made. Its name is short whatever the target's,
-// so that every name the folder takes can be saved.
+// so that every name the folder takes can be saved, and holds a random number,
+// so that nobody can take it in advance and make saves into a shared folder fail.
 int createTempBeside(std::string const& target, mode_t rights, std::string& tempPath)
 {
     std::string folder = folderOf(target);
-    if (folder.back() != '/')
-        folder += '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + tempPrefix + std::to_string(getpid()) + "-" + std::to_string(tempCounter.fetch_add(1))
-                   + tempSuffix;
+        std::uint64_t number = 0;
+        if (getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number))
+            return -1;
+        tempPath = inFolder(folder, tempPrefix) + std::to_string(getpid()) + "-" + std::to_string(number) + tempSuffix;
         int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rights);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -140,40 +164,55 @@ std::string accessAclOf(std::string const& target)
     return acl;
 }
 
-// The mode to give the new file where the old one's ACL cannot be set. Where the
-// old file has an ACL, its mode's group bits are the ACL's mask; the owning
-// group's own rights are those of its entry within that mask.
-mode_t modeWithoutAcl(struct stat const& old, std::string const& acl)
+unsigned char const groupEntry = 0x04, maskEntry = 0x10;
+
+// Where the ACL keeps the rights of its entry of that tag (one without an id);
+// 0 when it has none.
+std::size_t rightsAt(std::string const& acl, unsigned char tag)
 {
-    unsigned char const groupEntry = 0x04, maskEntry = 0x10;
-    mode_t group = (old.st_mode >> 3) & 7, mask = 7;
-    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
-        unsigned char const tag = static_cast<unsigned char>(acl[at]);
-        if (acl[at + 1] == 0 && tag == groupEntry)
-            group = acl[at + 2] & 7;
-        else if (acl[at + 1] == 0 && tag == maskEntry)
-            mask = acl[at + 2] & 7;
-    }
-    return (old.st_mode & 07707) | ((group & mask) << 3);
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        if (static_cast<unsigned char>(acl[at]) == tag && acl[at + 1] == 0)
+            return at + 2;
+    return 0;
+}
+
+// The mode to give the new file where the old one's ACL cannot be set, its
+// group getting at most groupAtMost. Where the old file has an ACL, its mode's
+// group bits are the ACL's mask; the owning group's own rights are those of its
+// entry within that mask.
+mode_t modeWithoutAcl(struct stat const& old, std::string const& acl, mode_t groupAtMost)
+{
+    std::size_t const group = rightsAt(acl, groupEntry), mask = rightsAt(acl, maskEntry);
+    mode_t rights = group != 0 ? acl[group] & 7 : (old.st_mode >> 3) & 7;
+    if (mask != 0)
+        rights &= acl[mask] & 7;
+    return (old.st_mode & 07707) | ((rights & groupAtMost) << 3);
 }
 
 // The new file, made so that only its owner may open it, takes over the
 // owner, group, permissions and access ACL of the one it replaces, as far as
 // the system lets this user give them: root keeps another user's file that
-// user's; others keep at least its group where they belong to it. The ACL it
-// inherited from the folder goes first, while it grants nobody else anything;
-// the old ACL and mode then give it the old file's rights. Where the ACL cannot
-// be set, the group gets only what its entry and the mask allowed together, so
-// nobody gains any. The mode comes after the owner, as a change of owner clears
-// the set-id bits.
+// user's; others keep at least its group where they belong to it. A group that
+// the file gets instead (the folder's, or this user's) gets no more than the
+// old file gave others, in its mode or its ACL's owning-group entry. The ACL
+// it inherited from the folder goes first, while it grants nobody else
+// anything; the old ACL and mode then give it the old file's rights. Where the
+// ACL cannot be set, the group gets only what its entry and the mask allowed
+// together, so nobody gains any. The mode comes after the owner, as a change of
+// owner clears the set-id bits.
 void keepOwnerAndRights(int fd, std::string const& target, struct stat const& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    struct stat now;
+    bool const groupKept = fstat(fd, &now) == 0 && now.st_gid == old.st_gid;
+    mode_t const groupAtMost = groupKept ? 7 : old.st_mode & 7;
     (void)fremovexattr(fd, accessAcl);
     std::string acl = accessAclOf(target);
+    if (std::size_t group = rightsAt(acl, groupEntry))
+        acl[group] = static_cast<char>(acl[group] & groupAtMost);
     bool aclKept = !acl.empty() && fsetxattr(fd, accessAcl, acl.data(), acl.size(), 0) == 0;
-    (void)fchmod(fd, aclKept ? old.st_mode & 07777 : modeWithoutAcl(old, acl));
+    (void)fchmod(fd, aclKept ? old.st_mode & 07777 : modeWithoutAcl(old, acl, groupAtMost));
 }
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.
@@ -216,10 +255,12 @@ int replace(std::string const& target, struct stat const* old, void const* data,
 
 int writeFileAtomically(BString const& fileName, void const* data, std::size_t size, BString* error)
 {
-    std::string target = resolveLink(fileName.toUTF8());
+    std::string reason;
+    std::string target = followOwnLinks(fileName.toUTF8(), reason);
     struct stat old;
-    bool exists = stat(target.c_str(), &old) == 0;
-    std::string reason = fileName.isEmpty() ? std::strerror(ENOENT) : exists ? refusal(target, old) : "";
+    bool exists = reason.empty() && stat(target.c_str(), &old) == 0;
+    if (reason.empty())
+        reason = target.empty() ? std::strerror(ENOENT) : exists ? refusal(target, old) : "";
     if (reason.empty()) {
         int problem = replace(target, exists ? &old : nullptr, data, size);
         if (problem != 0)

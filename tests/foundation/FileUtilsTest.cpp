@@ -1,16 +1,12 @@
 #include "foundation/FileUtils.h"
 
 #include "FileTestSupport.h"
+#include "SystemCallStops.h"
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 
@@ -22,13 +18,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+using FileTest::filterSystemCalls;
 using FileTest::readFile;
+using FileTest::runInChildStoppingAtEachSystemCall;
 using FileTest::TempFolder;
 using FileTest::writeFile;
 using Tr::BString;
@@ -327,20 +325,56 @@ TEST(AtomicWrite, ReplacesContentsAndKeepsPermissions)
     EXPECT_EQ(1u, FileTest::entryCount(dir.path()));
 }
 
+// A link of the saver's own or root's is followed, hop by hop, each relative
+// target from the link's folder, and stays a link. Another user's link must not
+// choose which of the saver's files is replaced: the save stops at it, names it
+// and changes nothing, as it does at a loop of links.
 TEST(AtomicWrite, WritesThroughASymbolicLink)
 {
-    TempFolder dir;
-    writeFile(dir / "real", "old");
-    symlink((dir / "real").c_str(), (dir / "link").c_str());
-    EXPECT_TRUE(Tr::writeFileAtomically(BString((dir / "link").c_str()), "new", 3));
-    struct stat info;
-    ASSERT_EQ(0, lstat((dir / "link").c_str(), &info));
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ("new", readFile(dir / "real"));
+    uid_t const self = geteuid(), other = 65534;
+    char const* const notFollowed = " is a symbolic link of another user; a save does not follow it";
+    struct {
+        std::vector<std::tuple<char const*, char const*, uid_t>> links; // name, target, owner; "a" is saved over
+        bool asNobody;
+        char const* refused;
+        char const* reason;
+    } const cases[] = {
+        {{{"a", "sub/b", self}, {"sub/b", "../real", self}}, false, nullptr, ""},
+        {{{"a", "a", self}}, false, nullptr, "Too many levels of symbolic links"},
+        {{{"a", "real", other}}, false, "a", notFollowed},
+        {{{"a", "b", self}, {"b", "real", other}}, false, "b", notFollowed},
+        {{{"a", "real", 0}}, true, nullptr, ""},
+    };
+    for (auto const& c : cases) {
+        if ((c.asNobody || c.refused != nullptr) && self != 0)
+            continue; // only root can make another user's link or become nobody
+        TempFolder dir;
+        chmod(dir.path().c_str(), 01777);
+        mkdir((dir / "sub").c_str(), 0755);
+        writeFile(dir / "real", "old");
+        ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
+        for (auto const& [name, target, owner] : c.links) {
+            symlink(target, (dir / name).c_str());
+            ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / name).c_str(), owner, -1, AT_SYMLINK_NOFOLLOW));
+        }
+        std::string const expected = (c.refused != nullptr ? dir / c.refused : "") + c.reason;
+        SCOPED_TRACE(std::to_string(&c - cases) + ": " + expected);
+        auto save = [&] {
+            BString error;
+            int written = Tr::writeFileAtomically(BString((dir / "a").c_str()), "new", 3, &error);
+            return written == expected.empty() && str(error) == expected ? 0 : 1;
+        };
+        EXPECT_EQ(0, c.asNobody ? FileTest::runUnprivileged(save) : save());
+        EXPECT_EQ(expected.empty() ? "new" : "old", readFile(dir / "real"));
+        struct stat info;
+        ASSERT_EQ(0, lstat((dir / "a").c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+    }
 }
 
 // Only temporary files of writers that no longer run are removed: a living
-// writer's file is still being written, and any other name is the user's.
+// writer's file is still being written, and any other name is the user's. The
+// names a writer counting from 0 would take, all taken, do not stop a save.
 TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
 {
     TempFolder dir;
@@ -356,6 +390,7 @@ TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
     } const cases[] = {
         {".dravik-" + dead + "-0.tmp", true},
         {".dravik-" + dead + "-4294967295.tmp", true},
+        {".dravik-" + dead + "-18446744073709551615.tmp", true},
         {".dravik-" + living + "-0.tmp", false},
         {".dravik-" + std::to_string(getpid()) + "-0.tmp", false},
         {".dravik-" + dead + "-0.tmp.syx", false},
@@ -367,6 +402,8 @@ TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
     };
     for (auto const& c : cases)
         writeFile(dir / c.name, "x");
+    for (int n = 1; n <= 1000; ++n)
+        writeFile(dir / (".dravik-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp"), "");
     EXPECT_TRUE(Tr::writeFileAtomically(BString((dir / "data").c_str()), "new", 3));
     for (auto const& c : cases)
         EXPECT_EQ(!c.removed, Tr::fileExists((dir / c.name).c_str())) << c.name;
@@ -510,33 +547,44 @@ TEST(AtomicWrite, AFileNobodyMayWriteIsRefusedAlsoForRoot)
 
 // Root saving over another user's file leaves it that user's, with its mode
 // (set-id bits too, which a change of owner clears). A user who may not give
-// the file away keeps at least its group, being one of its members.
+// the file away keeps at least its group, being one of its members. A group the
+// file gets instead (a setgid folder's, or the saver's own) gets no more rights
+// than the old file gave others.
 TEST(AtomicWrite, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can make files of other users";
     TempFolder dir;
-    chmod(dir.path().c_str(), 0777);
+    gid_t const folderGroup = 4242, otherGroup = 4343;
     struct {
         uid_t owner;
         gid_t group;
         mode_t mode;
-        bool asMember;
+        bool asMember; // nobody, a member of 100 and of the folder's group
         uid_t newOwner;
+        mode_t folderMode;
+        gid_t newGroup;
+        mode_t newMode;
     } const cases[] = {
-        {65534, 65534, 0640, false, 65534},
-        {65534, 100, 06755, false, 65534},
-        {0, 100, 0664, true, 65534},
+        {65534, 65534, 0640, false, 65534, 0777, 65534, 0640},
+        {65534, 100, 06755, false, 65534, 0777, 100, 06755},
+        {0, 100, 0664, true, 65534, 0777, 100, 0664},
+        {65534, otherGroup, 0640, true, 65534, 02775, folderGroup, 0600},
+        {65534, otherGroup, 0640, true, 65534, 0777, 65534, 0600},
     };
     for (auto const& c : cases) {
-        std::string file = dir / ("data-" + std::to_string(c.group) + "-" + std::to_string(c.mode));
+        std::string folder = dir / std::to_string(&c - cases);
+        mkdir(folder.c_str(), 0);
+        ASSERT_EQ(0, chown(folder.c_str(), 0, folderGroup));
+        ASSERT_EQ(0, chmod(folder.c_str(), c.folderMode));
+        std::string file = folder + "/data";
         SCOPED_TRACE(file);
         writeFile(file, "old");
         ASSERT_EQ(0, chown(file.c_str(), c.owner, c.group));
         ASSERT_EQ(0, chmod(file.c_str(), c.mode));
         int result = FileTest::runInChild([&] {
-            gid_t groups[] = {c.group};
-            if (c.asMember && (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            gid_t groups[] = {100, folderGroup};
+            if (c.asMember && (setgroups(2, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 return 99;
             return Tr::writeFileAtomically(BString(file.c_str()), "new", 3) ? 0 : 1;
         });
@@ -545,8 +593,8 @@ TEST(AtomicWrite, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
         struct stat info;
         ASSERT_EQ(0, stat(file.c_str(), &info));
         EXPECT_EQ(c.newOwner, info.st_uid);
-        EXPECT_EQ(c.group, info.st_gid);
-        EXPECT_EQ(c.mode, info.st_mode & 07777);
+        EXPECT_EQ(c.newGroup, info.st_gid);
+        EXPECT_EQ(c.newMode, info.st_mode & 07777);
     }
 }
 
@@ -577,127 +625,11 @@ std::string xattrOf(std::string const& file, char const* name)
     return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : "";
 }
 
-// Gives each later system call of this process the action `matched` where it
-// is `call`, else `others`; seccomp's result (with the flag to listen, the
-// listener's descriptor), -1 where it refuses.
-int filterSystemCalls(long call, unsigned matched, unsigned others, unsigned flags = 0)
-{
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, matched),
-        BPF_STMT(BPF_RET | BPF_K, others),
-    };
-    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return -1;
-    return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
-}
-
 // Makes every later fsetxattr of this process fail, as on a file system that
 // keeps no ACLs of new files.
 bool refuseSettingAcls()
 {
     return filterSystemCalls(SYS_fsetxattr, SECCOMP_RET_ERRNO | EOPNOTSUPP, SECCOMP_RET_ALLOW) >= 0;
-}
-
-// A one-byte message over a local socket that may carry a descriptor.
-struct DescriptorMessage {
-    char byte = 0;
-    iovec part{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    DescriptorMessage()
-    {
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-    }
-};
-
-// Sends the descriptor, or (for -1) a message without one.
-void sendDescriptor(int socket, int fd)
-{
-    DescriptorMessage sent;
-    cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof fd);
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    if (fd < 0)
-        sent.message.msg_controllen = 0;
-    (void)sendmsg(socket, &sent.message, 0);
-}
-
-int receiveDescriptor(int socket)
-{
-    DescriptorMessage received;
-    cmsghdr* header = recvmsg(socket, &received.message, 0) == 1 ? CMSG_FIRSTHDR(&received.message) : nullptr;
-    int fd = -1;
-    if (header != nullptr && header->cmsg_type == SCM_RIGHTS)
-        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-    return fd;
-}
-
-// Lets the child go on with each system call it stops at, after look() has run,
-// until it has ended; its wait status, or -1 when it cannot be let go on.
-int serveStops(int listener, pid_t child, std::function<void()> const& look)
-{
-    for (;;) {
-        pollfd ready{listener, POLLIN, 0};
-        int status = 0;
-        if (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
-            seccomp_notif stop{};
-            if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &stop) != 0)
-                continue;
-            look();
-            seccomp_notif_resp goOn{};
-            goOn.id = stop.id;
-            goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-            if (ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &goOn) != 0 && errno != ENOENT)
-                return -1;
-        } else if (pid_t ended = waitpid(child, &status, WNOHANG); ended != 0) {
-            return ended == child ? status : -1;
-        }
-    }
-}
-
-// Runs the action in a child process that stops before each of its system
-// calls until look() has run in this one, so that look() sees every state the
-// action passes through; watched tells whether the system could stop it so
-// (else the action runs unwatched). The action's result, 98 when the child dies.
-int runInChildStoppingAtEachSystemCall(std::function<int()> const& action, std::function<void()> const& look,
-                                       bool& watched)
-{
-    int sockets[2];
-    watched = false;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        return 98;
-    pid_t child = fork();
-    if (child == 0) {
-        int listener = filterSystemCalls(SYS_sendmsg, SECCOMP_RET_ALLOW, SECCOMP_RET_USER_NOTIF,
-                                         SECCOMP_FILTER_FLAG_NEW_LISTENER);
-        sendDescriptor(sockets[1], listener);
-        _exit(action());
-    }
-    close(sockets[1]);
-    int listener = receiveDescriptor(sockets[0]);
-    close(sockets[0]);
-    watched = listener >= 0;
-    int status = 0;
-    if (watched) {
-        status = serveStops(listener, child, look);
-        close(listener);
-    } else {
-        waitpid(child, &status, 0);
-    }
-    if (status == -1) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return 98;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 // The rights a file gives: its permission bits and access ACL.
@@ -725,15 +657,19 @@ void addTemporaryFileRights(std::string const& folder, std::vector<Rights>& seen
 // A file shared through an ACL stays shared, and its group gets the rights of
 // its own entry, not the mask's that the mode's group bits show; where the ACL
 // cannot be set, it gets no more than the two allow together. An ACL that the
-// folder hands down does not go to a file that had none. Until the temporary
-// file has the saved file's rights, it gives nobody but its owner any, also
-// where the folder hands down an ACL that shares new files with another user.
+// folder hands down does not go to a file that had none. Saved by its owner
+// who is not in its group, it gets the owner's group, whose entry then grants
+// no more than the old file gave others. Until the temporary file has the saved
+// file's rights, it gives nobody but its owner any, also where the folder hands
+// down an ACL that shares new files with another user.
 TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
 {
-    unsigned const none = 0xffffffff, nobody = 65534;
+    unsigned const none = 0xffffffff, nobody = 65534, otherGroup = 4343;
     enum { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
     std::string const shared =
         aclOf({{UserObj, 6, none}, {User, 6, nobody}, {GroupObj, 4, none}, {Mask, 6, none}, {Other, 0, none}});
+    std::string const sharedOutsideTheGroup =
+        aclOf({{UserObj, 6, none}, {User, 6, nobody}, {GroupObj, 0, none}, {Mask, 6, none}, {Other, 0, none}});
     std::string const masked =
         aclOf({{UserObj, 6, none}, {User, 4, nobody}, {GroupObj, 0, none}, {Mask, 4, none}, {Other, 0, none}});
     std::string const groupMasked =
@@ -747,14 +683,17 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         bool aclRefused;
         std::string keptAcl;
         mode_t keptMode;
+        bool byOwnerOutsideTheGroup = false;
     } const cases[] = {
         {"shared", shared, 0660, false, shared, 0660},
         {"masked", masked, 0640, false, masked, 0640},
         {"refused", shared, 0660, true, "", 0640},
         {"refused-group-masked", groupMasked, 0640, true, "", 0640},
         {"plain", "", 0660, false, "", 0660},
+        {"outside-the-group", shared, 0660, false, sharedOutsideTheGroup, 0660, true},
     };
     TempFolder dir;
+    chmod(dir.path().c_str(), 0777);
     if (setxattr(dir.path().c_str(), "system.posix_acl_default", handedDown.data(), handedDown.size(), 0) != 0)
         GTEST_SKIP() << "the file system under " << dir.path() << " keeps no ACLs: " << std::strerror(errno);
     for (auto const& c : cases) {
@@ -762,6 +701,8 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         std::string file = dir / c.name;
         writeFile(file, "old");
         removexattr(file.c_str(), accessAcl);
+        if (c.byOwnerOutsideTheGroup && (geteuid() != 0 || chown(file.c_str(), nobody, otherGroup) != 0))
+            continue;
         ASSERT_EQ(0, chmod(file.c_str(), c.mode));
         if (!c.acl.empty()) {
             ASSERT_EQ(0, setxattr(file.c_str(), accessAcl, c.acl.data(), c.acl.size(), 0));
@@ -771,6 +712,9 @@ TEST(AtomicWrite, KeepsTheAccessAclOfTheFileItReplaces)
         int result = runInChildStoppingAtEachSystemCall(
             [&] {
                 if (c.aclRefused && !refuseSettingAcls())
+                    return 99;
+                if (c.byOwnerOutsideTheGroup
+                    && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
                     return 99;
                 return Tr::writeFileAtomically(BString(file.c_str()), "new", 3) ? 0 : 1;
             },
