@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace Tr {
 
@@ -172,17 +173,22 @@ UserInstanceLock::UserInstanceLock(BString const& name, BString const& sessionFo
 {
 }
 
+// The session's lock first, then the home's, stopping at the first one held:
+// of two starts at once, the one that finds a lock held has taken none after
+// it, so the other gets both.
 InstanceLock::Result UserInstanceLock::acquire()
 {
-    InstanceLock::Result inSession = session.acquire();
-    InstanceLock::Result inHome = home.acquire();
-    if (inSession == InstanceLock::HeldElsewhere || inHome == InstanceLock::HeldElsewhere) {
-        session.release();
-        home.release();
-        return InstanceLock::HeldElsewhere;
+    bool acquired = false;
+    for (InstanceLock* lock : {&session, &home}) {
+        InstanceLock::Result result = lock->acquire();
+        if (result == InstanceLock::HeldElsewhere) {
+            session.release();
+            home.release();
+            return InstanceLock::HeldElsewhere;
+        }
+        acquired = acquired || result == InstanceLock::Acquired;
     }
-    return inSession == InstanceLock::Acquired || inHome == InstanceLock::Acquired ? InstanceLock::Acquired
-                                                                                    : InstanceLock::Unavailable;
+    return acquired ? InstanceLock::Acquired : InstanceLock::Unavailable;
 }
 
 } // namespace Tr

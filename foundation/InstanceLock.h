@@ -61,6 +61,8 @@ public:
     UserInstanceLock(BString const& name, BString const& runtime, BString const& runBase, BString const& settings);
 
     // HeldElsewhere when either lock is; Unavailable when neither can be had.
+    // The session's lock is taken first, and a start that finds a lock held
+    // takes none after it: of two starts at once, exactly one goes on.
     InstanceLock::Result acquire();
 
 private:

@@ -141,7 +141,8 @@ TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
 // One editor per home and per user session, whatever becomes of the runtime
 // folder meanwhile: made after the start (the toolkit's helpers make it), its
 // lock file cleaned away, or the folder made again for a new session. The user's
-// /run/user/<uid> exists, as on every desktop.
+// /run/user/<uid> exists, as on every desktop. A start that finds a lock held
+// makes no lock file after it.
 TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
 {
     struct Row {
@@ -184,6 +185,8 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         ASSERT_EQ(InstanceLock::Acquired, first->acquire());
         row.meanwhile(dir / row.firstRuntime);
         EXPECT_EQ(row.second, lockWith(row.secondRuntime, row.secondHome)->acquire());
+        EXPECT_FALSE(row.second == InstanceLock::HeldElsewhere
+                     && std::filesystem::exists(dir / "elsewhere/.settings/locks/app.lock"));
         first.reset();
         EXPECT_EQ(InstanceLock::Acquired, lockWith(row.secondRuntime, row.secondHome)->acquire());
     }
