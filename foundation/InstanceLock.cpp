@@ -184,8 +184,9 @@ Step exchangeLockFile(int dir, char const* name, struct stat const& old, int& fd
 
 // Waits a bounded time for the folder's own flock, under which this user's
 // starts replace lock files one at a time; false when a process that is not
-// this user's holds it (one that opened the folder while it could): no holder
-// of this user's is seen three times, each time the flock was just refused.
+// this user's holds it (one that opened the folder while it could): three times
+// the flock is refused and no holder of this user's is seen (one that has just
+// let it go is not waited for: the flock is tried again at once).
 bool lockFolder(int dir)
 {
     struct stat info;
@@ -195,8 +196,10 @@ bool lockFolder(int dir)
             return true;
         if (errno != EWOULDBLOCK || fstat(dir, &info) != 0)
             return false;
-        unseen += isHeldByThisUser(info) ? 0 : 1;
-        usleep(1000);
+        if (isHeldByThisUser(info))
+            usleep(1000);
+        else
+            ++unseen;
     }
     return false;
 }

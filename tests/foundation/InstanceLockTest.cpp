@@ -317,8 +317,9 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
 // Of three starts at once, exactly one gets the editor: of one session and home,
 // and of one home without a runtime folder whose locks folder must be made
 // private again or whose lock file must be replaced first; of two, also while
-// another user holds the locks folder's flock. The starts run round after round
-// in processes of their own, each holding what it took until all have told.
+// another user holds the locks folder's flock, for which none waits long. The
+// starts run round after round in processes of their own, each holding what it
+// took until all have told.
 TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
 {
     TempFolder dir(FileTest::memoryFolder());
@@ -366,8 +367,9 @@ TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
                 count += read(told[0], &byte, 1) == 1 && byte == result;
             return count;
         };
-        int notOne = 0;
-        for (int round = 0; round < 400; ++round) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int notOne = 0, round = 0;
+        for (; round < 400 && std::chrono::steady_clock::now() < deadline; ++round) {
             row.before();
             toAll(go[1]);
             notOne += countTold('A') != 1;
@@ -375,6 +377,7 @@ TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
             countTold('r');
         }
         EXPECT_EQ(0, notOne);
+        EXPECT_EQ(400, round) << "the starts waited, for a flock of another user's say";
         for (int fd : {go[0], go[1], told[0], told[1], done[0], done[1]})
             close(fd);
     }
