@@ -333,7 +333,7 @@ UserInstanceLock::UserInstanceLock(BString const& name, BString const& sessionFo
 
 // The session's lock first, then the home's, stopping at the first one held:
 // of two starts at once, the one that finds a lock held has taken none after
-// it, so the other gets both.
+// it, so the other can get both.
 InstanceLock::Result UserInstanceLock::acquire()
 {
     bool acquired = false;

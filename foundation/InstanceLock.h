@@ -30,14 +30,14 @@ public:
     // link, a FIFO, another owner's, one open to others), held by nobody, by
     // another user, by a process hidden from this user, or by one unseen since
     // /proc/locks cannot be read, is replaced by a new private one. The user's
-    // starts replace in turn, under the folder's flock (waiting a second at
-    // most), each only while the name still holds the file it judged; the new
-    // file is exchanged with what the name holds, and exchanged back when that
-    // is not the judged file. Where another user holds the folder's flock, they
-    // replace without turns, and of three starts at once two may go on; where
-    // the file system cannot exchange either, the new file is renamed over the
-    // name, and of two at once both may go on. The file is sticky, which keeps
-    // the runtime folder's clean-up away from it.
+    // starts replace in turn, under the folder's flock (waiting about a second
+    // at most), each only while the name still holds the file it judged; the
+    // new file is exchanged with what the name holds, and exchanged back when
+    // that is not the judged file. Where another user holds the folder's flock,
+    // they replace without turns, and of three or more starts at once more than
+    // one may go on; where the file system cannot exchange either, the new file
+    // is renamed over the name, and of two at once both may go on. The file is
+    // sticky, which keeps the runtime folder's clean-up away from it.
     Result acquire();
     void release();
 
@@ -65,11 +65,12 @@ private:
 // read and write the same settings and ini file. Where others can write neither
 // the settings folder nor its locks folder, a second start of the same home
 // stays out whatever becomes of the runtime folder meanwhile (made after the
-// start, emptied, made again) and whatever modes or ACL the locks folder and
-// its files get, as long as /proc shows the holder of the home's lock file
-// and nobody removes or renames that file. Where the locks folder cannot be
-// used, the runtime folder's lock alone keeps a second start of the same
-// session out. A start with another home in the same session stays out too.
+// start, emptied, made again), whatever modes or ACL the home's lock file gets
+// and whoever its locks folder is opened to for reading, as long as /proc shows
+// the holder of that lock file and nobody removes or renames it. Where the
+// locks folder cannot be used, the runtime folder's lock alone keeps a second
+// start of the same session out. A start with another home in the same session
+// stays out too.
 class UserInstanceLock
 {
 public:
@@ -79,7 +80,8 @@ public:
 
     // HeldElsewhere when either lock is; Unavailable when neither can be had.
     // The session's lock is taken first, and a start that finds a lock held
-    // takes none after it: of two starts at once, exactly one goes on.
+    // takes none after it, so of two starts at once while no editor runs, at
+    // least one goes on.
     InstanceLock::Result acquire();
 
 private:
