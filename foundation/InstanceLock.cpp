@@ -6,15 +6,29 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace Tr {
 
 namespace {
+
+// Attempts at the lock name, each of which another start can make fail by
+// changing the name meanwhile.
+int const attempts = 8;
+
+// Waits of a millisecond for another start of the user that replaces a lock file.
+int const folderWaits = 1000;
 
 // The folder itself, not a link to one; -1 for a relative path.
 int openFolder(BString const& folder)
@@ -43,56 +57,205 @@ bool isPrivateFolder(BString const& folder)
     return fd >= 0;
 }
 
-// Removes the folder's files and links; its folders stay.
-void removeFiles(int dir)
-{
-    DIR* entries = fdopendir(dup(dir));
-    if (entries == nullptr)
-        return;
-    while (dirent* entry = readdir(entries))
-        (void)unlinkat(dir, entry->d_name, 0);
-    closedir(entries);
-}
-
 // The user's own folder that others may read but not change (restored from a
-// copy, say) is made private again, without the files that others may have
-// opened meanwhile; one that others could write may hold files of theirs, so it
-// stays as it is.
+// copy, say) is made private again; its files stay, as acquire judges each. One
+// that others could write may hold files of theirs, so it stays as it is.
 void makePrivateAgain(BString const& folder)
 {
     int fd = openFolder(folder);
     struct stat info;
     if (fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0
-        && (info.st_mode & 022) == 0 && fchmod(fd, 0700) == 0)
-        removeFiles(fd);
+        && (info.st_mode & 022) == 0)
+        (void)fchmod(fd, 0700);
     if (fd >= 0)
         close(fd);
 }
 
-// A file that nobody else can have opened: a regular file of the user's, closed
-// to everybody else.
-bool isPrivateFile(int fd)
+bool sameFile(struct stat const& one, struct stat const& other)
 {
-    struct stat info;
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// The lock file in the folder, made when missing and replaced when it is not
-// private or cannot be opened (a link, another's); sticky, as the runtime
-// folder's clean-up asks of files it must keep.
-int openLockFile(int dir, char const* name)
+// Whether the name in the folder refers to that file.
+bool isAt(int dir, char const* name, struct stat const& file)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = openat(dir, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EACCES && errno != ELOOP)
-            return -1;
-        if (fd >= 0 && isPrivateFile(fd) && fchmod(fd, S_ISVTX | 0600) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        (void)unlinkat(dir, name, 0);
+    struct stat info;
+    return fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, file);
+}
+
+// A file that nobody else can have opened: a regular file of the user's, closed
+// to everybody else (which also closes it to the entries of an ACL).
+bool isPrivateFile(struct stat const& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Whether the process runs as this user (its effective user, from its status)
+// and has the file open.
+bool isOwnProcessWithOpen(long pid, struct stat const& file)
+{
+    std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc + "/status");
+    std::string line;
+    while (std::getline(status, line) && line.compare(0, 4, "Uid:") != 0) {
     }
-    return -1;
+    unsigned long effective = 0;
+    DIR* fds = std::sscanf(line.c_str(), "Uid: %*u %lu", &effective) == 1 && effective == geteuid()
+                   ? opendir((proc + "/fd").c_str())
+                   : nullptr;
+    bool found = false;
+    struct stat info;
+    for (dirent* entry = fds != nullptr ? readdir(fds) : nullptr; entry != nullptr && !found; entry = readdir(fds))
+        found = fstatat(dirfd(fds), entry->d_name, &info, 0) == 0 && sameFile(info, file);
+    if (fds != nullptr)
+        closedir(fds);
+    return found;
+}
+
+// Whether a process of this user holds a flock on the file. /proc/locks gives
+// each holder's pid and the file's inode (its device may be another than
+// fstat's), so the holder is asked whether it has this file open. A holder
+// that cannot be seen (another user's, where /proc hides those) is not this
+// user's; false when the locks cannot be read.
+bool isHeldByThisUser(struct stat const& file)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    bool held = false;
+    while (!held && std::getline(locks, line)) {
+        char kind[8] = "";
+        long pid = 0;
+        unsigned long inode = 0;
+        held = std::sscanf(line.c_str(), "%*d: %7s %*s %*s %ld %*x:%*x:%lu", kind, &pid, &inode) == 3
+               && std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && isOwnProcessWithOpen(pid, file);
+    }
+    return held;
+}
+
+enum Step { Taken, Held, Failed, Changed };
+
+// A random name for a new file beside the lock file, so that no other start
+// uses it.
+std::string temporaryName(char const* name)
+{
+    unsigned long long random = 0;
+    (void)!getrandom(&random, sizeof random, 0);
+    return "." + std::string(name) + "." + std::to_string(random);
+}
+
+// A new lock file under a name of its own: private to the user, sticky (as the
+// runtime folder's clean-up asks of files it must keep), and locked.
+int makeLockedFile(int dir, std::string const& name)
+{
+    int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && (fchmod(fd, S_ISVTX | 0600) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        (void)unlinkat(dir, name.c_str(), 0);
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Puts a new lock file in place of the file `old` at the lock name, never in
+// place of another: it is exchanged with what the name holds, and exchanged
+// back when that was not `old` (another start replaced it first, with a file it
+// may hold). Where the file system cannot exchange, it is renamed over the name.
+Step exchangeLockFile(int dir, char const* name, struct stat const& old, int& fd)
+{
+    std::string temporary = temporaryName(name);
+    int fresh = makeLockedFile(dir, temporary);
+    if (fresh < 0)
+        return Failed;
+    bool exchanged = renameat2(dir, temporary.c_str(), dir, name, RENAME_EXCHANGE) == 0;
+    if (!exchanged && errno == EINVAL && renameat(dir, temporary.c_str(), dir, name) == 0) {
+        fd = fresh;
+        return Taken;
+    }
+    if (exchanged && isAt(dir, temporary.c_str(), old)) {
+        (void)unlinkat(dir, temporary.c_str(), 0);
+        fd = fresh;
+        return Taken;
+    }
+    if (!exchanged || renameat2(dir, temporary.c_str(), dir, name, RENAME_EXCHANGE) == 0)
+        (void)unlinkat(dir, temporary.c_str(), 0);
+    close(fresh);
+    return Changed;
+}
+
+// Waits a bounded time for the folder's own flock, under which this user's
+// starts replace lock files one at a time; false when a process that is not
+// this user's holds it (one that opened the folder while it could): three times
+// the flock is refused and no holder of this user's is seen (one that has just
+// let it go is not waited for: the flock is tried again at once).
+bool lockFolder(int dir)
+{
+    struct stat info;
+    int unseen = 0;
+    for (int wait = 0; wait < folderWaits && unseen < 3; ++wait) {
+        if (flock(dir, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK || fstat(dir, &info) != 0)
+            return false;
+        if (isHeldByThisUser(info))
+            usleep(1000);
+        else
+            ++unseen;
+    }
+    return false;
+}
+
+// Replaces the file `old` while it is still at the lock name, in turn with the
+// other starts of this user: of two or more at once, one replaces it and the
+// others find the name changed. Where another user holds the folder's flock,
+// only the exchange keeps two starts at once from both replacing it.
+Step replaceLockFile(int dir, char const* name, struct stat const& old, int& fd)
+{
+    bool inTurn = lockFolder(dir);
+    Step step = isAt(dir, name, old) ? exchangeLockFile(dir, name, old, fd) : Changed;
+    if (inTurn)
+        (void)flock(dir, LOCK_UN);
+    return step;
+}
+
+// The file at the lock name, made when missing; one that cannot be opened for
+// writing (a link, another's) is opened only as a path, to be judged.
+int openLockName(int dir, char const* name, bool& pathOnly)
+{
+    int fd = openat(dir, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    pathOnly = fd < 0 && (errno == EACCES || errno == ELOOP);
+    return pathOnly ? openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC) : fd;
+}
+
+// One attempt at the lock file: taken when locked while the name still refers
+// to it and nobody else can have opened it; held elsewhere when another holds
+// it who can only be this user (a private file) or is found to be; else
+// replaced. Changed when the name changed meanwhile.
+Step lockAtName(int dir, char const* name, int& fd)
+{
+    bool pathOnly = false;
+    int file = openLockName(dir, name, pathOnly);
+    struct stat info;
+    if (file < 0 || fstat(file, &info) != 0) {
+        if (file >= 0)
+            close(file);
+        return Failed;
+    }
+    bool locked = !pathOnly && flock(file, LOCK_EX | LOCK_NB) == 0;
+    bool heldElsewhere = !pathOnly && !locked && errno == EWOULDBLOCK;
+    Step step = Failed;
+    if (locked && !isAt(dir, name, info)) {
+        step = Changed;
+    } else if (locked && isPrivateFile(info) && fchmod(file, S_ISVTX | 0600) == 0) {
+        fd = std::exchange(file, -1);
+        step = Taken;
+    } else if ((heldElsewhere && isPrivateFile(info)) || ((heldElsewhere || pathOnly) && isHeldByThisUser(info))) {
+        step = Held;
+    } else if (locked || heldElsewhere || pathOnly) {
+        step = replaceLockFile(dir, name, info, fd);
+    }
+    if (file >= 0)
+        close(file);
+    return step;
 }
 
 BString runtimeFolder()
@@ -120,15 +283,11 @@ InstanceLock::Result InstanceLock::acquire()
     int dir = openPrivateFolder(folder);
     if (dir < 0)
         return Unavailable;
-    fd = openLockFile(dir, name.toUTF8());
+    Step step = Changed;
+    for (int attempt = 0; attempt < attempts && step == Changed; ++attempt)
+        step = lockAtName(dir, name.toUTF8(), fd);
     close(dir);
-    if (fd < 0)
-        return Unavailable;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Acquired;
-    bool held = errno == EWOULDBLOCK;
-    release();
-    return held ? HeldElsewhere : Unavailable;
+    return step == Taken ? Acquired : step == Held ? HeldElsewhere : Unavailable;
 }
 
 void InstanceLock::release()
@@ -172,17 +331,22 @@ UserInstanceLock::UserInstanceLock(BString const& name, BString const& sessionFo
 {
 }
 
+// The session's lock first, then the home's, stopping at the first one held:
+// of two starts at once, the one that finds a lock held has taken none after
+// it, so the other can get both.
 InstanceLock::Result UserInstanceLock::acquire()
 {
-    InstanceLock::Result inSession = session.acquire();
-    InstanceLock::Result inHome = home.acquire();
-    if (inSession == InstanceLock::HeldElsewhere || inHome == InstanceLock::HeldElsewhere) {
-        session.release();
-        home.release();
-        return InstanceLock::HeldElsewhere;
+    bool acquired = false;
+    for (InstanceLock* lock : {&session, &home}) {
+        InstanceLock::Result result = lock->acquire();
+        if (result == InstanceLock::HeldElsewhere) {
+            session.release();
+            home.release();
+            return InstanceLock::HeldElsewhere;
+        }
+        acquired = acquired || result == InstanceLock::Acquired;
     }
-    return inSession == InstanceLock::Acquired || inHome == InstanceLock::Acquired ? InstanceLock::Acquired
-                                                                                    : InstanceLock::Unavailable;
+    return acquired ? InstanceLock::Acquired : InstanceLock::Unavailable;
 }
 
 } // namespace Tr

@@ -19,12 +19,25 @@ public:
     InstanceLock& operator=(InstanceLock const&) = delete;
 
     // Acquired also when this object holds the lock already; Unavailable when
-    // the folder is not private to the user or the file cannot be made. The
-    // file is made through the descriptor that the folder was checked on, so
-    // the folder cannot be swapped in between. A lock file that others may have
-    // opened (another owner's, or open to others) is replaced first, so nobody
-    // else can hold it. The file is sticky, which keeps the runtime folder's
-    // clean-up away from it.
+    // the folder is not private to the user or no lock file can be had in it.
+    // The file is made through the descriptor that the folder was checked on,
+    // so the folder cannot be swapped in between, and taken only when it is
+    // still at the name once locked and nobody else can have opened it: a
+    // private file (a regular file of the user's, closed to everybody else).
+    // One that another holds is HeldElsewhere when it is private (only the
+    // user's processes can have opened it) or when /proc/locks shows a process
+    // of the user holding it that has it open. Any other file at the name (a
+    // link, a FIFO, another owner's, one open to others), held by nobody, by
+    // another user, by a process hidden from this user, or by one unseen since
+    // /proc/locks cannot be read, is replaced by a new private one. The user's
+    // starts replace in turn, under the folder's flock (waiting about a second
+    // at most), each only while the name still holds the file it judged; the
+    // new file is exchanged with what the name holds, and exchanged back when
+    // that is not the judged file. Where another user holds the folder's flock,
+    // they replace without turns, and of three or more starts at once more than
+    // one may go on; where the file system cannot exchange either, the new file
+    // is renamed over the name, and of two at once both may go on. The file is
+    // sticky, which keeps the runtime folder's clean-up away from it.
     Result acquire();
     void release();
 
@@ -35,9 +48,9 @@ public:
     // The folder "locks" in the per-user settings folder, made private to the
     // user: in the home, where no other user can make it first, as anyone can
     // in /tmp. One of the user's that others may read but not change (restored
-    // from a copy, say) is made private again, and the files in it, which
-    // others may have opened meanwhile, are removed. Empty when it cannot be
-    // used safely (another user made it, or others may write it).
+    // from a copy, opened with chmod or an ACL) is made private again; its files
+    // stay, since acquire replaces any that others may have opened. Empty when
+    // it cannot be used safely (another user made it, or others may write it).
     static BString settingsLockFolder(BString const& settings);
 
 private:
@@ -49,10 +62,15 @@ private:
 // The lock of that name for one editor per home and per user session: an editor
 // holds the lock in its home's settings folder and the one in the user's runtime
 // folder. Two sessions on one home get one editor between them, since both would
-// read and write the same settings and ini file; so whatever becomes of the
-// runtime folder and its files meanwhile (made after the start, emptied, made
-// again), a second start of the same home stays out. A start with another home
-// in the same session stays out too.
+// read and write the same settings and ini file. Where others can write neither
+// the settings folder nor its locks folder, a second start of the same home
+// stays out whatever becomes of the runtime folder meanwhile (made after the
+// start, emptied, made again), whatever modes or ACL the home's lock file gets
+// and whoever its locks folder is opened to for reading, as long as /proc shows
+// the holder of that lock file and nobody removes or renames it. Where the
+// locks folder cannot be used, the runtime folder's lock alone keeps a second
+// start of the same session out. A start with another home in the same session
+// stays out too.
 class UserInstanceLock
 {
 public:
@@ -61,6 +79,9 @@ public:
     UserInstanceLock(BString const& name, BString const& runtime, BString const& runBase, BString const& settings);
 
     // HeldElsewhere when either lock is; Unavailable when neither can be had.
+    // The session's lock is taken first, and a start that finds a lock held
+    // takes none after it, so of two starts at once while no editor runs, at
+    // least one goes on.
     InstanceLock::Result acquire();
 
 private:

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 
 #include <csignal>
 #include <functional>
@@ -21,6 +23,49 @@ namespace {
 BString pathOf(std::string const& path)
 {
     return BString(path.c_str());
+}
+
+// A process that runs the action, tells its result and waits until it is
+// killed at the end of the scope.
+class Child
+{
+public:
+    explicit Child(std::function<char()> const& action)
+    {
+        int ends[2] = {-1, -1};
+        pid = pipe(ends) == 0 ? fork() : -1;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            char result = action();
+            (void)!write(ends[1], &result, 1);
+            pause();
+            _exit(0);
+        }
+        told = ends[0];
+        close(ends[1]);
+    }
+    ~Child()
+    {
+        if (pid > 0 && kill(pid, SIGKILL) == 0)
+            waitpid(pid, nullptr, 0);
+        close(told);
+    }
+    char result() const
+    {
+        char result = 0;
+        return read(told, &result, 1) == 1 ? result : 0;
+    }
+
+private:
+    pid_t pid;
+    int told;
+};
+
+// Makes the process run as that user, unless it does already; dumpable, as a
+// process started by the user is.
+bool become(uid_t user)
+{
+    return user == geteuid() || (setgid(user) == 0 && setuid(user) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0);
 }
 
 TEST(InstanceLock, OneHolderPerFolderAndName)
@@ -68,26 +113,13 @@ TEST(InstanceLock, AKilledHolderLeavesItFree)
 {
     TempFolder dir;
     chmod(dir.path().c_str(), 0700);
-    int ready[2];
-    ASSERT_EQ(0, pipe(ready));
-    pid_t holder = fork();
-    if (holder == 0) {
-        InstanceLock lock(pathOf(dir.path()), "app.lock");
-        char held = lock.acquire() == InstanceLock::Acquired ? 'y' : 'n';
-        (void)!write(ready[1], &held, 1);
-        pause();
-        _exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(1, read(ready[0], &held, 1));
-    EXPECT_EQ('y', held);
     InstanceLock lock(pathOf(dir.path()), "app.lock");
-    EXPECT_EQ(InstanceLock::HeldElsewhere, lock.acquire());
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    {
+        Child holder([&] { return "AHU"[(new InstanceLock(pathOf(dir.path()), "app.lock"))->acquire()]; });
+        EXPECT_EQ('A', holder.result());
+        EXPECT_EQ(InstanceLock::HeldElsewhere, lock.acquire());
+    }
     EXPECT_EQ(InstanceLock::Acquired, lock.acquire());
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // The runtime folder of the environment, else the user's one under the base;
@@ -140,8 +172,11 @@ TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
 
 // One editor per home and per user session, whatever becomes of the runtime
 // folder meanwhile: made after the start (the toolkit's helpers make it), its
-// lock file cleaned away, or the folder made again for a new session. The user's
-// /run/user/<uid> exists, as on every desktop.
+// lock file cleaned away, or the folder made again for a new session; and
+// whatever the home's locks folder becomes: opened to all, shared through an
+// ACL, restored open to others. The user's /run/user/<uid> exists, as on every
+// desktop; a runtime "" has none at all. A start that finds a lock held makes
+// no lock file after it, and the home's lock file ends up private.
 TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
 {
     struct Row {
@@ -153,6 +188,15 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         InstanceLock::Result second;
     };
     auto nothing = [](std::string const&) {};
+    auto openToAll = [](auto const& rt) { (void)!system(("chmod -R go+rX " + rt + "/../home").c_str()); };
+    auto restored = [](auto const& rt) { chmod((rt + "/../home/.settings/locks").c_str(), 0755); };
+    // user::rwx user:65534:r-x group::--- mask::r-x other::---, as the system stores an ACL
+    std::string const readable("\x02\0\0\0\x01\0\x07\0\xff\xff\xff\xff\x02\0\x05\0\xfe\xff\0\0"
+                               "\x04\0\0\0\xff\xff\xff\xff\x10\0\x05\0\xff\xff\xff\xff\x20\0\0\0\xff\xff\xff\xff",
+                               44);
+    auto shared = [&](auto const& rt) {
+        setxattr((rt + "/../home/.settings/locks").c_str(), "system.posix_acl_access", readable.data(), 44, 0);
+    };
     std::vector<Row> rows = {
         {"made after the start", "later", [](auto const& rt) { mkdir(rt.c_str(), 0700); }, "later", "home",
          InstanceLock::HeldElsewhere},
@@ -168,7 +212,17 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         {"another session, same home", "rt", nothing, "other", "home", InstanceLock::HeldElsewhere},
         {"same session, another home", "rt", nothing, "rt", "elsewhere", InstanceLock::HeldElsewhere},
         {"another session and home", "rt", nothing, "other", "elsewhere", InstanceLock::Acquired},
+        {"runtime folder is the home's locks", "home/.settings/locks", nothing, "other", "home",
+         InstanceLock::HeldElsewhere},
+        {"opened to all", "rt", openToAll, "other", "home", InstanceLock::HeldElsewhere},
+        {"opened to all, no runtime", "rt", openToAll, "", "home", InstanceLock::HeldElsewhere},
+        {"restored", "rt", restored, "other", "home", InstanceLock::HeldElsewhere},
+        {"restored, no runtime", "rt", restored, "", "home", InstanceLock::HeldElsewhere},
     };
+    TempFolder probe;
+    if (setxattr(probe.path().c_str(), "system.posix_acl_access", readable.data(), 44, 0) == 0)
+        rows.insert(rows.end(), {{"shared", "rt", shared, "other", "home", InstanceLock::HeldElsewhere},
+                                 {"shared, no runtime", "rt", shared, "", "home", InstanceLock::HeldElsewhere}});
     for (auto const& row : rows) {
         SCOPED_TRACE(row.what);
         TempFolder dir;
@@ -176,50 +230,156 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         mkdir((dir / ("run/" + std::to_string(geteuid()))).c_str(), 0700);
         mkdir((dir / "rt").c_str(), 0700);
         mkdir((dir / "other").c_str(), 0700);
+        InstanceLock::settingsLockFolder(pathOf(dir / "home/.settings"));
         auto lockWith = [&](char const* runtime, char const* home) {
-            return std::make_unique<UserInstanceLock>("app.lock", pathOf(dir / runtime), pathOf(dir / "run"),
+            return std::make_unique<UserInstanceLock>("app.lock", pathOf(dir / runtime),
+                                                      pathOf(dir / (*runtime ? "run" : "none")),
                                                       pathOf(dir / home + "/.settings"));
         };
         auto first = lockWith(row.firstRuntime, "home");
         ASSERT_EQ(InstanceLock::Acquired, first->acquire());
         row.meanwhile(dir / row.firstRuntime);
         EXPECT_EQ(row.second, lockWith(row.secondRuntime, row.secondHome)->acquire());
+        EXPECT_FALSE(row.second == InstanceLock::HeldElsewhere
+                     && std::filesystem::exists(dir / "elsewhere/.settings/locks/app.lock"));
         first.reset();
         EXPECT_EQ(InstanceLock::Acquired, lockWith(row.secondRuntime, row.secondHome)->acquire());
+        EXPECT_EQ(std::filesystem::perms(S_ISVTX | 0600),
+                  std::filesystem::status(dir / "home/.settings/locks/app.lock").permissions());
     }
 }
 
 // A lock file that someone else may have opened, and so may hold a lock on for
-// ever, is replaced: the files of a locks folder that was open to others, and a
-// lock file open to others or of another owner. Here the test holds them.
+// ever, is replaced by a private one, as is one that cannot be locked (a link, a
+// FIFO, another's file); one that a process of the user holds stays. Where the
+// holders cannot be seen, only a private file stays. As root, the user is
+// "nobody" and root the other user, or the other way round.
 TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
 {
+    uid_t const user = geteuid() == 0 ? 65534 : geteuid();
+    int const nobodyHolds = -1;
     struct Row {
         char const* what;
         mode_t folderMode;
-        mode_t fileMode;
+        mode_t file;
         uid_t owner;
+        uid_t user;
+        int holder;
+        bool holdersUnseen;
+        InstanceLock::Result result;
     };
-    std::vector<Row> rows = {{"a restored folder", 0755, 0600, geteuid()}, {"a file open to others", 0700, 0644, geteuid()}};
+    std::vector<Row> rows = {
+        {"a restored folder", 0755, S_IFREG | 0600, user, user, int(user), false, InstanceLock::HeldElsewhere},
+        {"a file open to others", 0700, S_IFREG | 0644, user, user, int(user), false, InstanceLock::HeldElsewhere},
+        {"a link", 0700, S_IFLNK, user, user, nobodyHolds, false, InstanceLock::Acquired},
+        {"a FIFO", 0700, S_IFIFO | 0600, user, user, nobodyHolds, false, InstanceLock::Acquired},
+    };
     if (geteuid() == 0)
-        rows.push_back({"another's file", 0700, 0600, 65534});
+        rows.insert(rows.end(), {
+            {"held by another", 0700, S_IFREG | 0644, user, user, 0, false, InstanceLock::Acquired},
+            {"another's file", 0700, S_IFREG | 0600, 0, user, 0, false, InstanceLock::Acquired},
+            {"held by another, of root", 0700, S_IFREG | 0644, 0, 0, int(user), false, InstanceLock::Acquired},
+            {"private, unseen", 0700, S_IFREG | 0600, user, user, int(user), true, InstanceLock::HeldElsewhere},
+            {"open to others, unseen", 0700, S_IFREG | 0644, user, user, int(user), true, InstanceLock::Acquired},
+        });
     for (auto const& row : rows) {
         SCOPED_TRACE(row.what);
         TempFolder dir;
-        std::string settings = dir / ".settings", file = settings + "/locks/app.lock";
+        std::string settings = dir / ".settings", locks = settings + "/locks", file = locks + "/app.lock";
         mkdir(settings.c_str(), 0700);
-        mkdir((settings + "/locks").c_str(), row.folderMode);
-        int stranger = open(file.c_str(), O_RDWR | O_CREAT, row.fileMode);
-        ASSERT_EQ(0, fchmod(stranger, row.fileMode));
-        ASSERT_EQ(0, fchown(stranger, row.owner, -1));
-        ASSERT_EQ(0, flock(stranger, LOCK_SH));
-        InstanceLock lock(InstanceLock::settingsLockFolder(pathOf(settings)), "app.lock");
-        EXPECT_EQ(InstanceLock::Acquired, lock.acquire());
+        mkdir(locks.c_str(), 0700);
+        ASSERT_EQ(0, chown(settings.c_str(), row.user, row.user) + chown(locks.c_str(), row.user, row.user));
+        ASSERT_EQ(0, S_ISLNK(row.file) ? symlink("elsewhere", file.c_str())
+                                       : mknod(file.c_str(), row.file, 0) + chmod(file.c_str(), row.file & 0777)
+                                             + chown(file.c_str(), row.owner, row.user));
+        Child holder([&] {
+            int fd = row.holder == nobodyHolds ? -1 : open(file.c_str(), O_RDONLY);
+            return fd < 0 || (become(row.holder) && flock(fd, LOCK_SH) == 0) ? 'y' : 'n';
+        });
+        ASSERT_EQ('y', holder.result());
+        chmod(locks.c_str(), row.folderMode);
+        EXPECT_EQ(row.result, FileTest::runInChild([&] {
+            bool unseen = row.holdersUnseen && unshare(CLONE_NEWNS) == 0
+                          && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                          && mount("/dev/null", "/proc/locks", nullptr, MS_BIND, nullptr) == 0;
+            return unseen == row.holdersUnseen && become(row.user)
+                       ? InstanceLock(InstanceLock::settingsLockFolder(pathOf(settings)), "app.lock").acquire()
+                       : 99;
+        }));
         struct stat info;
-        ASSERT_EQ(0, stat(file.c_str(), &info));
-        EXPECT_EQ(S_ISVTX | 0600u, info.st_mode & 07777);
-        EXPECT_EQ(geteuid(), info.st_uid);
-        close(stranger);
+        ASSERT_EQ(0, lstat(file.c_str(), &info));
+        bool taken = row.result == InstanceLock::Acquired;
+        EXPECT_EQ(std::make_pair(taken ? S_IFREG | S_ISVTX | 0600 : row.file, taken ? row.user : row.owner),
+                  std::make_pair(info.st_mode, info.st_uid));
+    }
+}
+
+// Of three starts at once, exactly one gets the editor: of one session and home,
+// and of one home without a runtime folder whose locks folder must be made
+// private again or whose lock file must be replaced first; of two, also while
+// another user holds the locks folder's flock, for which none waits long. The
+// starts run round after round in processes of their own, each holding what it
+// took until all have told.
+TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
+{
+    TempFolder dir(FileTest::memoryFolder());
+    std::string settings = dir / ".settings", locks = settings + "/locks", file = locks + "/app.lock";
+    mkdir((dir / "rt").c_str(), 0700);
+    InstanceLock::settingsLockFolder(pathOf(settings));
+    auto link = [&] { (void)!(unlink(file.c_str()) + symlink("elsewhere", file.c_str())); };
+    struct Row {
+        char const* runtime;
+        std::function<void()> before;
+        int starts;
+        bool strangerHoldsFolder;
+    };
+    std::vector<Row> rows = {{"rt", [] {}, 3, false},
+                             {"", [&] { chmod(locks.c_str(), 0755); }, 3, false},
+                             {"", [&] { chmod(file.c_str(), 0644); }, 3, false},
+                             {"", link, 3, false}};
+    if (geteuid() == 0)
+        rows.push_back({"", link, 2, true});
+    for (auto const& row : rows) {
+        SCOPED_TRACE(&row - rows.data());
+        int go[2], told[2], done[2];
+        ASSERT_EQ(0, pipe(go) + pipe(told) + pipe(done));
+        auto start = [&] {
+            for (char byte; read(go[0], &byte, 1) == 1; (void)!write(told[1], "r", 1)) {
+                UserInstanceLock lock("app.lock", pathOf(dir / row.runtime), pathOf(dir / "none"), pathOf(settings));
+                char result = "AHU"[lock.acquire()];
+                (void)!(write(told[1], &result, 1) + read(done[0], &byte, 1));
+            }
+            return 'x';
+        };
+        std::vector<std::unique_ptr<Child>> starts;
+        for (int each = 0; each < row.starts; ++each)
+            starts.push_back(std::make_unique<Child>(start));
+        Child stranger([&] {
+            int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
+            return row.strangerHoldsFolder && setuid(65534) == 0 && flock(folder, LOCK_SH) == 0 ? 'y' : 'n';
+        });
+        ASSERT_EQ(row.strangerHoldsFolder ? 'y' : 'n', stranger.result());
+        auto toAll = [&](int pipe) { (void)!write(pipe, "xxx", row.starts); };
+        auto countTold = [&](char result) {
+            char byte = 0;
+            int count = 0;
+            for (int each = 0; each < row.starts; ++each)
+                count += read(told[0], &byte, 1) == 1 && byte == result;
+            return count;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int notOne = 0, round = 0;
+        for (; round < 400 && std::chrono::steady_clock::now() < deadline; ++round) {
+            row.before();
+            toAll(go[1]);
+            notOne += countTold('A') != 1;
+            toAll(done[1]);
+            countTold('r');
+        }
+        EXPECT_EQ(0, notOne);
+        EXPECT_EQ(400, round) << "the starts waited, for a flock of another user's say";
+        for (int fd : {go[0], go[1], told[0], told[1], done[0], done[1]})
+            close(fd);
     }
 }
 
