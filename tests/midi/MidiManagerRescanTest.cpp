@@ -110,7 +110,8 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
     factory.outputs = {x, y};
     manager->RefreshDevList(1, 0, 1);
     open("Dup (2)");
-    Tr::TMidiDeviceBase* device = slot("Dup (2)").GetDev();
+    Tr::MidiManagerDev& slotOfY = slot("Dup (2)");
+    Tr::TMidiDeviceBase* device = slotOfY.GetDev();
     log.take();
 
     factory.outputs = {y, x};
@@ -121,6 +122,13 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
     EXPECT_EQ(index("Dup"), device->ownerIndex);
     EXPECT_STREQ("Y", device->GetDescriptor()->serial.c_str());
     EXPECT_EQ(Events{"list"}, log.take());
+
+    factory.outputs = {x, y};
+    manager->RefreshDevList(1, 0, 1);
+    manager->RefreshDevList(1, 0, 1);
+    EXPECT_EQ(device, slotOfY.GetDev());
+    EXPECT_TRUE(slotOfY.IsOpen());
+    EXPECT_EQ((Events{"list", "list"}), log.take());
 }
 
 // Twins of one device, then a device "Synth 2" (C), open; C goes and waits, the
@@ -142,6 +150,7 @@ TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherNa
         manager->RefreshDevList(1, 0, 1);
     };
     MIDIEndpointRef twins[] = {plugDevice("Synth", 10), plugDevice("Synth", 10)};
+    Tr::MidiManagerDev& slotOfTwin = slot("Synth 2");
     MIDIEndpointRef chosen = plugDevice("Synth 2", 20);
     open("Synth 2");
     Tr::MidiManagerDev& slotOfChosen = slot("Synth 2");
@@ -155,6 +164,16 @@ TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherNa
     EXPECT_TRUE(slotOfChosen.IsPending());
     unsigned char note[] = {0x90, 0x3C, 0x40};
     EXPECT_EQ(0, manager->SendMessageAllDevs(note, 3));
+
+    manager->Open(slotOfTwin.GetIndex(), 0, 0);
+    Tr::TMidiDeviceBase* twinDevice = slotOfTwin.GetDev();
+    log.take();
+    plugDevice("Other", 40);
+    manager->RefreshDevList(1, 0, 1);
+    EXPECT_EQ(twinDevice, slotOfTwin.GetDev());
+    EXPECT_TRUE(slotOfTwin.IsOpen());
+    EXPECT_EQ((Events{"list", "list"}), log.take());
+    manager->Close(slotOfTwin.GetIndex(), 0, 0, 1);
 
     chosen = plugDevice("Synth 2", 20);
     EXPECT_TRUE(slotOfChosen.IsOpen());
