@@ -1,6 +1,7 @@
 #include "tests/foundation/WaitUntil.h"
 #include "tests/midi/MidiManagerTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -44,22 +45,28 @@ TEST_F(MidiRescan, DuplicatesGetSuffixedSlotsAndOnlyForcedOrChangedRescansTell)
 }
 
 // Long port lists: a rescan finds each port's slots without a walk through every
-// slot, so sixteen times the ports take about sixteen times the processor time,
-// and over a hundred times when that is quadratic, in any build.
+// slot. 64 times the ports took 40 to 125 times the processor time here, in every
+// build and on a loaded machine, and about 400 times and more with either walk.
+// Slots stay for the manager's life, so the few ports are rescanned first, three
+// times, then the many, and the least time of each counts.
 TEST_F(MidiRescan, ARescanTakesTimeLinearInThePorts)
 {
-    auto rescanOf = [&](int ports) {
+    auto leastSecondsToRescan = [&](int ports) {
         std::vector<std::string> names;
         for (int i = 0; i < ports; ++i)
             names.push_back("Port " + std::to_string(i));
         plug(names, names);
-        double start = TrTest::threadSeconds();
-        manager->RefreshDevList(1, 0, 1);
-        return TrTest::threadSeconds() - start;
+        double least = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            double start = TrTest::threadSeconds();
+            manager->RefreshDevList(1, 0, 1);
+            least = std::min(least, TrTest::threadSeconds() - start);
+        }
+        return least;
     };
-    double few = rescanOf(250);
-    double many = rescanOf(4000);
-    EXPECT_LT(many, 64 * few) << few << " s for 250 ports, " << many << " s for 4000";
+    double few = leastSecondsToRescan(62);
+    double many = leastSecondsToRescan(4000);
+    EXPECT_LT(many, 200 * few) << few << " s for 62 ports, " << many << " s for 4000";
     EXPECT_TRUE(slot("Port 3999", 1).Exists());
 }
 
