@@ -109,7 +109,8 @@ TEST_F(MidiRescan, AnUnpluggedOpenPortWaitsInItsSlotAndReopensThere)
 }
 
 // Two ports of one name swap places: the open device follows its port, found by
-// its identifiers, into the slot of the display name the port has now.
+// its identifiers, into the slot of the display name the port has now; and back,
+// where later rescans leave it open.
 TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
 {
     PortSpec x(port("Dup"), "X", "IX");
@@ -141,8 +142,9 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
 // Twins of one device, then a device "Synth 2" (C), open; C goes and waits, the
 // second twin shows "Synth 2". Another device of that name comes, then C, shown
 // "Synth 2 (2)", whose device moves to a slot of that name; both go. The twin
-// shows "Synth 2" again and does not take C's waiting slot; C does, when it is
-// back under that name, and only it gets what is sent.
+// shows "Synth 2" again and does not take C's waiting slot, nor, opened, lose its
+// device to it at later rescans; C takes it, when back under that name, and only
+// C gets what is sent.
 TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherName)
 {
     VirtualMidiBackend& midi = *virtualMidiBackend();
