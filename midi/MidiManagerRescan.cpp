@@ -21,12 +21,11 @@ private:
     std::function<void()> action;
 };
 
-// May the port take the slot of its display name? A slot remembered by name only
-// (from the ini file) takes any. Otherwise the port bears the name of the slot's
-// last port and, when that one had identifiers, the same ones; also after a rescan
-// moved that port's device to the slot of its new name and cleared the identifiers
-// here. So a slot waits for its own port while the program runs, and another port
-// that shows its name meanwhile gets a slot of its own.
+// May the port take a slot of its display name that holds `held` (the slot's last
+// port, or the port that moved away from it)? A slot remembered by name only (from
+// the ini file) takes any. Otherwise the port bears held's name and, where held has
+// identifiers, the same ones, ignoring case. So a slot whose port had identifiers
+// waits for that port, and another port that shows its name gets a slot of its own.
 bool takesSlotOf(MidiDeviceDescriptor const& port, MidiDeviceDescriptor const& held)
 {
     if (held.index < 0)
@@ -36,6 +35,14 @@ bool takesSlotOf(MidiDeviceDescriptor const& port, MidiDeviceDescriptor const& h
     if (held.interfaceId.isEmpty() && held.serial.isEmpty())
         return true;
     return held.interfaceId.equalsIgnoreCase(port.interfaceId) && held.serial.equalsIgnoreCase(port.serial);
+}
+
+// Is the port the one remembered by a slot that holds `held`? A port moved away
+// from the slot (`moved`) must match as well, so the slot, whose identifiers the
+// move cleared, matches no other port that shows its name and number.
+bool remembers(MidiDeviceDescriptor const& held, MidiDeviceDescriptor const* moved, MidiDeviceDescriptor const* port)
+{
+    return held.Matches(port) && (!moved || moved->Matches(port));
 }
 
 // The last of the candidate slots that the test accepts; -1 when none.
@@ -189,10 +196,13 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
     // Slot descriptors change only under the manager's lock, which the pass holds:
     // the index follows the changes made here.
     MidiSlotIndex index;
+    auto indexSlot = [&index](MidiManagerDev const& slot) {
+        index.add(slot.index, *slot.descriptor, slot.movedPort.get());
+    };
     {
         BLockHolder hold(MidiManagerDev::StateLock());
         for (int i = 0; i < slots.count; ++i)
-            index.add(i, *slots.items[i]->descriptor);
+            indexSlot(*slots.items[i]);
     }
     for (int d = 0; d < found.count; ++d) {
         MidiDeviceDescriptor* desc = found.items[d];
@@ -200,8 +210,9 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
         {
             BLockHolder hold(MidiManagerDev::StateLock());
             int k = findSlotFor(desc, index, input);
-            int m = lastOf(index.matchCandidates(*desc),
-                           [&](int i) { return slots.items[i]->descriptor->Matches(desc); });
+            int m = lastOf(index.matchCandidates(*desc), [&](int i) {
+                return remembers(*slots.items[i]->descriptor, slots.items[i]->movedPort.get(), desc);
+            });
             // Another back-end's present port of the same name keeps its slot.
             if (k >= 0 && unsigned(slots.items[k]->descriptor->GetType()) != type && slots.items[k]->exists)
                 k = -1;
@@ -223,14 +234,14 @@ int MidiManager::RefreshDevListPerFactory(MidiDeviceFactory* factory, int positi
                 if (old->descriptor->serial.isNotEmpty() || old->descriptor->interfaceId.isNotEmpty())
                     old->movedPort.reset(old->descriptor->Clone());
                 old->descriptor->InvalidateSerialAndInterface();
-                index.add(m, *old->descriptor);
+                indexSlot(*old);
                 changed = 1;
             }
         }
         slot->SetDescriptor(desc);
         {
             BLockHolder hold(MidiManagerDev::StateLock());
-            index.add(slot->index, *slot->descriptor);
+            indexSlot(*slot);
         }
         TMidiDeviceBase* open = nullptr;
         {

@@ -12,10 +12,10 @@ std::string identityOf(MidiDeviceDescriptor const& held)
 
 } // namespace
 
-void MidiSlotIndex::add(int position, MidiDeviceDescriptor const& held)
+void MidiSlotIndex::add(int position, MidiDeviceDescriptor const& held, MidiDeviceDescriptor const* moved)
 {
     byShown[held.GetName().c_str()].push_back(position);
-    byIdentity[identityOf(held)].push_back(position);
+    byIdentity[identityOf(moved ? *moved : held)].push_back(position);
 }
 
 std::vector<int> const& MidiSlotIndex::shownAs(BString const& shown) const

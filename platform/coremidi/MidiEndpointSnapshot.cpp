@@ -19,7 +19,9 @@ std::optional<MidiFoundObject> MidiEndpointSnapshot::find(MIDIObjectRef ref)
 {
     if (ref == 0)
         return std::nullopt;
-    // An endpoint gone since the last count answers as it was: a rescan sees one list.
+    // An endpoint gone since its list was taken answers as it was then, until a list
+    // is taken afresh, by a count or by a look-up of an unknown object on any thread:
+    // a rescan's look-ups see one list only while no other thread does either.
     if (auto found = findTaken(ref))
         return found;
     take(kMIDIObjectType_Source);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -152,10 +153,10 @@ std::pair<std::vector<PortSpec>, std::vector<std::string>> craftedPorts(int alik
 
 } // namespace
 
-// Sixteen times the ports take some 20 times the processor time (under 40 on a
-// loaded machine), in any build; some 200 times when each freed name made later
-// numbers be searched for one by one again (2000 of each kind then took 1 s, and
-// 9 s under the sanitizers).
+// 64 times the ports took 70 to 130 times the processor time here, in every build
+// and on a loaded machine, and over 400 times when the first free number was
+// searched for by stepping through the taken ones. The two sizes run in turn, three
+// times each, and the least time of each counts: what other load added is left out.
 TEST(MidiDeviceFactory, CraftedRunsOfTakenNumbersAreNumberedInTimeNearLinear)
 {
     auto secondsToNumber = [](int alike) {
@@ -168,12 +169,14 @@ TEST(MidiDeviceFactory, CraftedRunsOfTakenNumbersAreNumberedInTimeNearLinear)
         EXPECT_EQ(shown, names);
         return seconds;
     };
-    int const alike = 2000;
-    secondsToNumber(alike / 16);
-    double sixteenth = secondsToNumber(alike / 16);
-    double seconds = secondsToNumber(alike);
-    EXPECT_LT(seconds, 80 * sixteenth) << sixteenth << " s for " << alike / 16 << " of each kind, " << seconds
-                                       << " s for " << alike;
+    int const alike = 6000;
+    double few = 1e9;
+    double many = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        few = std::min(few, secondsToNumber(alike / 64));
+        many = std::min(many, secondsToNumber(alike));
+    }
+    EXPECT_LT(many, 200 * few) << few << " s for " << alike / 64 << " of each kind, " << many << " s for " << alike;
 }
 
 TEST(MidiDeviceFactory, TheCacheIsRebuiltAfter1500MillisecondsOfQuiet)

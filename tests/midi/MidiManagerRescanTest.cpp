@@ -1,6 +1,7 @@
 #include "tests/foundation/WaitUntil.h"
 #include "tests/midi/MidiManagerTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -44,22 +45,28 @@ TEST_F(MidiRescan, DuplicatesGetSuffixedSlotsAndOnlyForcedOrChangedRescansTell)
 }
 
 // Long port lists: a rescan finds each port's slots without a walk through every
-// slot, so sixteen times the ports take about sixteen times the processor time,
-// and over a hundred times when that is quadratic, in any build.
+// slot. 64 times the ports took 40 to 125 times the processor time here, in every
+// build and on a loaded machine, and about 400 times and more with either walk.
+// Slots stay for the manager's life, so the few ports are rescanned first, three
+// times, then the many, and the least time of each counts.
 TEST_F(MidiRescan, ARescanTakesTimeLinearInThePorts)
 {
-    auto rescanOf = [&](int ports) {
+    auto leastSecondsToRescan = [&](int ports) {
         std::vector<std::string> names;
         for (int i = 0; i < ports; ++i)
             names.push_back("Port " + std::to_string(i));
         plug(names, names);
-        double start = TrTest::threadSeconds();
-        manager->RefreshDevList(1, 0, 1);
-        return TrTest::threadSeconds() - start;
+        double least = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            double start = TrTest::threadSeconds();
+            manager->RefreshDevList(1, 0, 1);
+            least = std::min(least, TrTest::threadSeconds() - start);
+        }
+        return least;
     };
-    double few = rescanOf(250);
-    double many = rescanOf(4000);
-    EXPECT_LT(many, 64 * few) << few << " s for 250 ports, " << many << " s for 4000";
+    double few = leastSecondsToRescan(62);
+    double many = leastSecondsToRescan(4000);
+    EXPECT_LT(many, 200 * few) << few << " s for 62 ports, " << many << " s for 4000";
     EXPECT_TRUE(slot("Port 3999", 1).Exists());
 }
 
@@ -102,7 +109,8 @@ TEST_F(MidiRescan, AnUnpluggedOpenPortWaitsInItsSlotAndReopensThere)
 }
 
 // Two ports of one name swap places: the open device follows its port, found by
-// its identifiers, into the slot of the display name the port has now.
+// its identifiers, into the slot of the display name the port has now; and back,
+// where later rescans leave it open.
 TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
 {
     PortSpec x(port("Dup"), "X", "IX");
@@ -110,7 +118,8 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
     factory.outputs = {x, y};
     manager->RefreshDevList(1, 0, 1);
     open("Dup (2)");
-    Tr::TMidiDeviceBase* device = slot("Dup (2)").GetDev();
+    Tr::MidiManagerDev& slotOfY = slot("Dup (2)");
+    Tr::TMidiDeviceBase* device = slotOfY.GetDev();
     log.take();
 
     factory.outputs = {y, x};
@@ -121,13 +130,21 @@ TEST_F(MidiRescan, ADeviceFollowsItsPortToAnotherDisplayName)
     EXPECT_EQ(index("Dup"), device->ownerIndex);
     EXPECT_STREQ("Y", device->GetDescriptor()->serial.c_str());
     EXPECT_EQ(Events{"list"}, log.take());
+
+    factory.outputs = {x, y};
+    manager->RefreshDevList(1, 0, 1);
+    manager->RefreshDevList(1, 0, 1);
+    EXPECT_EQ(device, slotOfY.GetDev());
+    EXPECT_TRUE(slotOfY.IsOpen());
+    EXPECT_EQ((Events{"list", "list"}), log.take());
 }
 
 // Twins of one device, then a device "Synth 2" (C), open; C goes and waits, the
 // second twin shows "Synth 2". Another device of that name comes, then C, shown
 // "Synth 2 (2)", whose device moves to a slot of that name; both go. The twin
-// shows "Synth 2" again and does not take C's waiting slot; C does, when it is
-// back under that name, and only it gets what is sent.
+// shows "Synth 2" again and does not take C's waiting slot, nor, opened, lose its
+// device to it at later rescans; C takes it, when back under that name, and only
+// C gets what is sent.
 TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherName)
 {
     VirtualMidiBackend& midi = *virtualMidiBackend();
@@ -142,6 +159,7 @@ TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherNa
         manager->RefreshDevList(1, 0, 1);
     };
     MIDIEndpointRef twins[] = {plugDevice("Synth", 10), plugDevice("Synth", 10)};
+    Tr::MidiManagerDev& slotOfTwin = slot("Synth 2");
     MIDIEndpointRef chosen = plugDevice("Synth 2", 20);
     open("Synth 2");
     Tr::MidiManagerDev& slotOfChosen = slot("Synth 2");
@@ -155,6 +173,16 @@ TEST_F(MidiRescan, AWaitingPortIsKeptForItsOwnPortAfterItsDeviceMovedToAnotherNa
     EXPECT_TRUE(slotOfChosen.IsPending());
     unsigned char note[] = {0x90, 0x3C, 0x40};
     EXPECT_EQ(0, manager->SendMessageAllDevs(note, 3));
+
+    manager->Open(slotOfTwin.GetIndex(), 0, 0);
+    Tr::TMidiDeviceBase* twinDevice = slotOfTwin.GetDev();
+    log.take();
+    plugDevice("Other", 40);
+    manager->RefreshDevList(1, 0, 1);
+    EXPECT_EQ(twinDevice, slotOfTwin.GetDev());
+    EXPECT_TRUE(slotOfTwin.IsOpen());
+    EXPECT_EQ((Events{"list", "list"}), log.take());
+    manager->Close(slotOfTwin.GetIndex(), 0, 0, 1);
 
     chosen = plugDevice("Synth 2", 20);
     EXPECT_TRUE(slotOfChosen.IsOpen());
