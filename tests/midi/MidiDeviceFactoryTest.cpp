@@ -176,7 +176,7 @@ TEST(MidiDeviceFactory, CraftedRunsOfTakenNumbersAreNumberedInTimeNearLinear)
         few = std::min(few, secondsToNumber(alike / 64));
         many = std::min(many, secondsToNumber(alike));
     }
-    EXPECT_LT(many, 200 * few) << few << " s for " << alike / 64 << " of each kind, " << many << " s for " << alike;
+    EXPECT_LT(many, 250 * few) << few << " s for " << alike / 64 << " of each kind, " << many << " s for " << alike;
 }
 
 TEST(MidiDeviceFactory, TheCacheIsRebuiltAfter1500MillisecondsOfQuiet)

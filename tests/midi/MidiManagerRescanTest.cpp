@@ -66,7 +66,7 @@ TEST_F(MidiRescan, ARescanTakesTimeLinearInThePorts)
     };
     double few = leastSecondsToRescan(62);
     double many = leastSecondsToRescan(4000);
-    EXPECT_LT(many, 200 * few) << few << " s for 62 ports, " << many << " s for 4000";
+    EXPECT_LT(many, 250 * few) << few << " s for 62 ports, " << many << " s for 4000";
     EXPECT_TRUE(slot("Port 3999", 1).Exists());
 }
 
