@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -298,14 +299,21 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
         });
         ASSERT_EQ('y', holder.result());
         chmod(locks.c_str(), row.folderMode);
-        EXPECT_EQ(row.result, FileTest::runInChild([&] {
-            bool unseen = row.holdersUnseen && unshare(CLONE_NEWNS) == 0
-                          && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                          && mount("/dev/null", "/proc/locks", nullptr, MS_BIND, nullptr) == 0;
-            return unseen == row.holdersUnseen && become(row.user)
+        int const cannotHide = 98; // a machine that lets no process have a mount namespace of its own
+        int result = FileTest::runInChild([&] {
+            if (row.holdersUnseen
+                && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || mount("/dev/null", "/proc/locks", nullptr, MS_BIND, nullptr) != 0))
+                return cannotHide;
+            return become(row.user)
                        ? InstanceLock(InstanceLock::settingsLockFolder(pathOf(settings)), "app.lock").acquire()
                        : 99;
-        }));
+        });
+        if (result == cannotHide) {
+            std::printf("%s: skipped, /proc/locks cannot be hidden here\n", row.what);
+            continue;
+        }
+        EXPECT_EQ(row.result, result);
         struct stat info;
         ASSERT_EQ(0, lstat(file.c_str(), &info));
         bool taken = row.result == InstanceLock::Acquired;
