@@ -8,14 +8,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
 
 namespace Tr {
 
@@ -25,58 +26,150 @@ char const tempPrefix[] = ".dravik-";
 char const tempSuffix[] = ".tmp";
 char const accessAcl[] = "system.posix_acl_access";
 
-std::string folderOf(std::string const& target)
+// A descriptor, closed at the end of its scope.
+class Fd
 {
-    std::string::size_type slash = target.rfind('/');
-    return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-}
+public:
+    explicit Fd(int fd = -1) : fd(fd) {}
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~Fd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+// Where a save goes: the folder that holds the file, reached once and held
+// open, so that every step of the save happens in that one folder; the file's
+// name there, and the file itself (opened as a path only) when there is one.
+struct Destination {
+    Fd folder;
+    std::string name;
+    Fd file;
+    struct stat old {};
+};
 
 std::string inFolder(std::string const& folder, std::string const& name)
 {
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string linkTarget(std::string const& link)
+std::deque<std::string> namesOf(std::string const& path)
 {
-    char target[PATH_MAX];
-    ssize_t size = readlink(link.c_str(), target, sizeof target);
-    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
-}
-
-// A symbolic link is replaced through its target, so the link itself survives.
-// Only links of this user or root are followed, hop by hop: another user's link
-// in a shared folder must not choose which of this user's files is replaced.
-// The path to replace, or empty with the reason why a link is not followed.
-std::string followOwnLinks(std::string path, std::string& reason)
-{
-    int const maxLinks = 40; // as the kernel's path resolution
-    for (int links = 0;; ++links) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        if (info.st_uid != geteuid() && info.st_uid != 0) {
-            reason = path + " is a symbolic link of another user; a save does not follow it";
-            return {};
-        }
-        std::string target = linkTarget(path);
-        if (links == maxLinks || target.empty()) {
-            reason = std::strerror(links == maxLinks ? ELOOP : errno);
-            return {};
-        }
-        path = target[0] == '/' ? target : inFolder(folderOf(path), target);
+    std::deque<std::string> names;
+    for (std::string::size_type start = 0, slash = 0; start < path.size(); start = slash + 1) {
+        slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            names.push_back(path.substr(start, slash - start));
     }
+    return names;
 }
+
+Fd startOf(std::string const& path)
+{
+    return Fd(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Walks a path one name at a time, as the kernel does ("..": the parent of the
+// folder reached), but follows a symbolic link, wherever it stands in the path,
+// only when it is this user's or root's: another user's link in a shared folder
+// must not choose where a save goes. A followed link stays a link.
+class PathWalk
+{
+public:
+    explicit PathWalk(std::string const& path)
+        : folder(startOf(path)), shown(path[0] == '/' ? "/" : ""), names(namesOf(path))
+    {
+    }
+
+    // False with the reason when the path leads to no folder of a file.
+    bool reach(Destination& destination, std::string& reason)
+    {
+        while (folder) {
+            std::string name = std::move(names.front());
+            names.pop_front();
+            Fd entry(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            bool const last = names.empty();
+            struct stat info;
+            if (!entry && errno == ENOENT && last) {
+                destination.folder = std::move(folder);
+                destination.name = name;
+                return true;
+            }
+            if (!entry || fstat(entry.get(), &info) != 0)
+                break;
+            if (S_ISLNK(info.st_mode)) {
+                if (!follow(entry.get(), info, inFolder(shown, name), reason))
+                    return false;
+            } else if (last) {
+                destination = {std::move(folder), name, std::move(entry), info};
+                return true;
+            } else if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                break;
+            } else {
+                folder = std::move(entry);
+                shown = inFolder(shown, name);
+            }
+        }
+        reason = std::strerror(errno);
+        return false;
+    }
+
+private:
+    // Puts the link's target before the names still to walk, from the link's
+    // folder or, for an absolute one, from the root.
+    bool follow(int link, struct stat const& info, std::string const& shownLink, std::string& reason)
+    {
+        int const maxLinks = 40; // as the kernel's path resolution
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            reason = shownLink + " is a symbolic link of another user; a save does not follow it";
+            return false;
+        }
+        char target[PATH_MAX];
+        ssize_t size = readlinkat(link, "", target, sizeof target);
+        if (++links > maxLinks || size <= 0) {
+            reason = std::strerror(size <= 0 ? errno : ELOOP);
+            return false;
+        }
+        std::string const path(target, static_cast<std::size_t>(size));
+        std::deque<std::string> const targetNames = namesOf(path);
+        names.insert(names.begin(), targetNames.begin(), targetNames.end());
+        if (path[0] == '/') {
+            folder = startOf(path);
+            shown = "/";
+        }
+        if (names.empty())
+            names.push_back(".");
+        return true;
+    }
+
+    Fd folder;
+    std::string shown;
+    std::deque<std::string> names;
+    int links = 0;
+};
 
 // Why the existing file must not be replaced; empty when it may be. Root may
 // write any file, but one that nobody may write was made read-only on purpose:
 // it is refused as it is for everyone else.
-std::string refusal(std::string const& target, struct stat const& old)
+std::string refusal(Destination const& file)
 {
-    if (!S_ISREG(old.st_mode))
+    if (!S_ISREG(file.old.st_mode))
         return "not a regular file";
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (faccessat(file.folder.get(), file.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return std::strerror(errno);
-    if ((old.st_mode & 0222) == 0)
+    if ((file.old.st_mode & 0222) == 0)
         return std::strerror(EACCES);
     return {};
 }
@@ -105,11 +198,15 @@ pid_t writerOf(std::string const& name)
 // A save that was killed leaves its temporary file behind. The next save into
 // the folder removes those whose writer no longer runs, so that none pile up;
 // a living writer's file, ours included, stays.
-void removeLeftovers(std::string const& folder)
+void removeLeftovers(int folder)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0)
+            close(listing);
         return;
+    }
     while (dirent* entry = readdir(dir)) {
         pid_t writer = writerOf(entry->d_name);
         if (writer > 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH)
@@ -118,19 +215,18 @@ void removeLeftovers(std::string const& folder)
     closedir(dir);
 }
 
-// A new, unique hidden file beside the target, made with the given rights; -1
+// A new, unique hidden file in the folder, made with the given rights; -1
 // (errno set) when none can be made. Its name is short whatever the target's,
 // so that every name the folder takes can be saved, and holds a random number,
 // so that nobody can take it in advance and make saves into a shared folder fail.
-int createTempBeside(std::string const& target, mode_t rights, std::string& tempPath)
+int createTempIn(int folder, mode_t rights, std::string& tempName)
 {
-    std::string folder = folderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t number = 0;
         if (getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number))
             return -1;
-        tempPath = inFolder(folder, tempPrefix) + std::to_string(getpid()) + "-" + std::to_string(number) + tempSuffix;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rights);
+        tempName = tempPrefix + std::to_string(getpid()) + "-" + std::to_string(number) + tempSuffix;
+        int fd = openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rights);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -155,11 +251,13 @@ bool writeAll(int fd, char const* data, std::size_t size)
 }
 
 // The file's access ACL as the system stores it (a version, then entries of a
-// tag, rights and an id); empty when it has none.
-std::string accessAclOf(std::string const& target)
+// tag, rights and an id); empty when it has none. The file is open as a path
+// only, which reads no attributes itself: they are read through /proc.
+std::string accessAclOf(int file)
 {
     std::string acl(XATTR_SIZE_MAX, '\0');
-    ssize_t size = getxattr(target.c_str(), accessAcl, acl.data(), acl.size());
+    std::string const path = "/proc/self/fd/" + std::to_string(file);
+    ssize_t size = getxattr(path.c_str(), accessAcl, acl.data(), acl.size());
     acl.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
     return acl;
 }
@@ -200,7 +298,7 @@ mode_t modeWithoutAcl(struct stat const& old, std::string const& acl, mode_t gro
 // ACL cannot be set, the group gets only what its entry and the mask allowed
 // together, so nobody gains any. The mode comes after the owner, as a change of
 // owner clears the set-id bits.
-void keepOwnerAndRights(int fd, std::string const& target, struct stat const& old)
+void keepOwnerAndRights(int fd, int oldFile, struct stat const& old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -208,7 +306,7 @@ void keepOwnerAndRights(int fd, std::string const& target, struct stat const& ol
     bool const groupKept = fstat(fd, &now) == 0 && now.st_gid == old.st_gid;
     mode_t const groupAtMost = groupKept ? 7 : old.st_mode & 7;
     (void)fremovexattr(fd, accessAcl);
-    std::string acl = accessAclOf(target);
+    std::string acl = accessAclOf(oldFile);
     if (std::size_t group = rightsAt(acl, groupEntry))
         acl[group] = static_cast<char>(acl[group] & groupAtMost);
     bool aclKept = !acl.empty() && fsetxattr(fd, accessAcl, acl.data(), acl.size(), 0) == 0;
@@ -216,53 +314,62 @@ void keepOwnerAndRights(int fd, std::string const& target, struct stat const& ol
 }
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.
-void syncFolderOf(std::string const& target)
+void syncFolder(int folder)
 {
-    int fd = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)fsync(fd);
         close(fd);
     }
 }
 
-// Writes the temporary file and renames it over the target (old: the file it
-// replaces, null for none); 0, or the error number of the step that failed.
-int replace(std::string const& target, struct stat const* old, void const* data, std::size_t size)
+// Writes the temporary file and renames it over the file at the destination,
+// in its folder; 0, or the error number of the step that failed.
+int replace(Destination const& destination, void const* data, std::size_t size)
 {
-    removeLeftovers(folderOf(target));
+    int const folder = destination.folder.get();
+    bool const replacing = bool(destination.file);
+    removeLeftovers(folder);
     // A replacement grants nobody but its owner any rights until it has the old
     // file's; a new file has those of any new file from the start.
-    std::string tempPath;
-    int fd = createTempBeside(target, old != nullptr ? 0600 : 0666, tempPath);
+    std::string tempName;
+    int fd = createTempIn(folder, replacing ? 0600 : 0666, tempName);
     if (fd < 0)
         return errno;
-    if (old != nullptr)
-        keepOwnerAndRights(fd, target, *old);
+    if (replacing)
+        keepOwnerAndRights(fd, destination.file.get(), destination.old);
     int problem = writeAll(fd, static_cast<char const*>(data), size) && fsync(fd) == 0 ? 0 : errno;
     if (close(fd) != 0 && problem == 0)
         problem = errno;
-    if (problem == 0 && std::rename(tempPath.c_str(), target.c_str()) != 0)
+    if (problem == 0 && renameat(folder, tempName.c_str(), folder, destination.name.c_str()) != 0)
         problem = errno;
     if (problem != 0) {
-        unlink(tempPath.c_str());
+        unlinkat(folder, tempName.c_str(), 0);
         return problem;
     }
-    syncFolderOf(target);
+    syncFolder(folder);
     return 0;
+}
+
+// Why the path leads to no file that can be saved; empty when it does.
+std::string reach(std::string const& path, Destination& destination)
+{
+    if (path.empty() || path.back() == '/')
+        return std::strerror(path.empty() ? ENOENT : EISDIR);
+    std::string reason;
+    if (!PathWalk(path).reach(destination, reason))
+        return reason;
+    return destination.file ? refusal(destination) : "";
 }
 
 } // namespace
 
 int writeFileAtomically(BString const& fileName, void const* data, std::size_t size, BString* error)
 {
-    std::string reason;
-    std::string target = followOwnLinks(fileName.toUTF8(), reason);
-    struct stat old;
-    bool exists = reason.empty() && stat(target.c_str(), &old) == 0;
-    if (reason.empty())
-        reason = target.empty() ? std::strerror(ENOENT) : exists ? refusal(target, old) : "";
+    Destination destination;
+    std::string reason = reach(fileName.toUTF8(), destination);
     if (reason.empty()) {
-        int problem = replace(target, exists ? &old : nullptr, data, size);
+        int problem = replace(destination, data, size);
         if (problem != 0)
             reason = std::strerror(problem);
     }
