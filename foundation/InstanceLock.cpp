@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,15 +58,14 @@ bool isPrivateFolder(BString const& folder)
     return fd >= 0;
 }
 
-// The user's own folder that others may read but not change (restored from a
-// copy, say) is made private again; its files stay, as acquire judges each. One
-// that others could write may hold files of theirs, so it stays as it is.
+// The user's own folder that others may use (restored from a copy, opened with
+// chmod or an ACL, made writable to a group) is made private again; its files
+// stay, as acquire judges each, whoever made them.
 void makePrivateAgain(BString const& folder)
 {
     int fd = openFolder(folder);
     struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0
-        && (info.st_mode & 022) == 0)
+    if (fd >= 0 && fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
         (void)fchmod(fd, 0700);
     if (fd >= 0)
         close(fd);
@@ -90,9 +90,15 @@ bool isPrivateFile(struct stat const& info)
     return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-// Whether the process runs as this user (its effective user, from its status)
-// and has the file open.
-bool isOwnProcessWithOpen(long pid, struct stat const& file)
+// Who holds a lock on a file, in the order in which they count: nobody that can
+// be seen (a process hidden by /proc, the locks unreadable), another user's
+// process, or a process of this user that has it open.
+enum Holder { Unseen, Another, Own };
+
+// Whose the process is that /proc/locks names as a holder of the file: this
+// user's when it runs as this user (its effective user, from its status) and
+// has the file open; another user's when it runs as another.
+Holder holderIs(long pid, struct stat const& file)
 {
     std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream status(proc + "/status");
@@ -100,36 +106,37 @@ bool isOwnProcessWithOpen(long pid, struct stat const& file)
     while (std::getline(status, line) && line.compare(0, 4, "Uid:") != 0) {
     }
     unsigned long effective = 0;
-    DIR* fds = std::sscanf(line.c_str(), "Uid: %*u %lu", &effective) == 1 && effective == geteuid()
-                   ? opendir((proc + "/fd").c_str())
-                   : nullptr;
+    if (std::sscanf(line.c_str(), "Uid: %*u %lu", &effective) != 1)
+        return Unseen;
+    if (effective != geteuid())
+        return Another;
+    DIR* fds = opendir((proc + "/fd").c_str());
     bool found = false;
     struct stat info;
     for (dirent* entry = fds != nullptr ? readdir(fds) : nullptr; entry != nullptr && !found; entry = readdir(fds))
         found = fstatat(dirfd(fds), entry->d_name, &info, 0) == 0 && sameFile(info, file);
     if (fds != nullptr)
         closedir(fds);
-    return found;
+    return found ? Own : Unseen;
 }
 
-// Whether a process of this user holds a flock on the file. /proc/locks gives
-// each holder's pid and the file's inode (its device may be another than
-// fstat's), so the holder is asked whether it has this file open. A holder
-// that cannot be seen (another user's, where /proc hides those) is not this
-// user's; false when the locks cannot be read.
-bool isHeldByThisUser(struct stat const& file)
+// Who holds a flock on the file. /proc/locks gives each holder's pid and the
+// file's inode (its device may be another than fstat's), so a holder of this
+// user's is asked whether it has this file open.
+Holder holderOf(struct stat const& file)
 {
     std::ifstream locks("/proc/locks");
     std::string line;
-    bool held = false;
-    while (!held && std::getline(locks, line)) {
+    Holder holder = Unseen;
+    while (holder != Own && std::getline(locks, line)) {
         char kind[8] = "";
         long pid = 0;
         unsigned long inode = 0;
-        held = std::sscanf(line.c_str(), "%*d: %7s %*s %*s %ld %*x:%*x:%lu", kind, &pid, &inode) == 3
-               && std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && isOwnProcessWithOpen(pid, file);
+        if (std::sscanf(line.c_str(), "%*d: %7s %*s %*s %ld %*x:%*x:%lu", kind, &pid, &inode) == 3
+            && std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino)
+            holder = std::max(holder, holderIs(pid, file));
     }
-    return held;
+    return holder;
 }
 
 enum Step { Taken, Held, Failed, Changed };
@@ -196,7 +203,7 @@ bool lockFolder(int dir)
             return true;
         if (errno != EWOULDBLOCK || fstat(dir, &info) != 0)
             return false;
-        if (isHeldByThisUser(info))
+        if (holderOf(info) == Own)
             usleep(1000);
         else
             ++unseen;
@@ -227,9 +234,10 @@ int openLockName(int dir, char const* name, bool& pathOnly)
 }
 
 // One attempt at the lock file: taken when locked while the name still refers
-// to it and nobody else can have opened it; held elsewhere when another holds
-// it who can only be this user (a private file) or is found to be; else
-// replaced. Changed when the name changed meanwhile.
+// to it and nobody else can have opened it; held elsewhere when a process of
+// this user is found to hold it, or when the file is private and no holder is
+// seen (one hidden from this user); else replaced. Changed when the name
+// changed meanwhile.
 Step lockAtName(int dir, char const* name, int& fd)
 {
     bool pathOnly = false;
@@ -242,13 +250,14 @@ Step lockAtName(int dir, char const* name, int& fd)
     }
     bool locked = !pathOnly && flock(file, LOCK_EX | LOCK_NB) == 0;
     bool heldElsewhere = !pathOnly && !locked && errno == EWOULDBLOCK;
+    Holder holder = heldElsewhere || pathOnly ? holderOf(info) : Unseen;
     Step step = Failed;
     if (locked && !isAt(dir, name, info)) {
         step = Changed;
     } else if (locked && isPrivateFile(info) && fchmod(file, S_ISVTX | 0600) == 0) {
         fd = std::exchange(file, -1);
         step = Taken;
-    } else if ((heldElsewhere && isPrivateFile(info)) || ((heldElsewhere || pathOnly) && isHeldByThisUser(info))) {
+    } else if (holder == Own || (heldElsewhere && isPrivateFile(info) && holder == Unseen)) {
         step = Held;
     } else if (locked || heldElsewhere || pathOnly) {
         step = replaceLockFile(dir, name, info, fd);

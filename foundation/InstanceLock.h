@@ -24,12 +24,13 @@ public:
     // so the folder cannot be swapped in between, and taken only when it is
     // still at the name once locked and nobody else can have opened it: a
     // private file (a regular file of the user's, closed to everybody else).
-    // One that another holds is HeldElsewhere when it is private (only the
-    // user's processes can have opened it) or when /proc/locks shows a process
-    // of the user holding it that has it open. Any other file at the name (a
-    // link, a FIFO, another owner's, one open to others), held by nobody, by
-    // another user, by a process hidden from this user, or by one unseen since
-    // /proc/locks cannot be read, is replaced by a new private one. The user's
+    // One that another holds is HeldElsewhere when /proc/locks shows a process
+    // of the user holding it that has it open, or when it is private and no
+    // holder is seen at all (a private file held by another user's process was
+    // open to others once). Any other file at the name (a link, a FIFO, another
+    // owner's, one open to others, a private one that another user holds), held
+    // by nobody, by another user, by a process hidden from this user, or by one
+    // unseen since /proc/locks cannot be read, is replaced by a new private one. The user's
     // starts replace in turn, under the folder's flock (waiting about a second
     // at most), each only while the name still holds the file it judged; the
     // new file is exchanged with what the name holds, and exchanged back when
@@ -47,10 +48,11 @@ public:
     static BString runtimeLockFolder(BString const& runtime, BString const& runBase);
     // The folder "locks" in the per-user settings folder, made private to the
     // user: in the home, where no other user can make it first, as anyone can
-    // in /tmp. One of the user's that others may read but not change (restored
-    // from a copy, opened with chmod or an ACL) is made private again; its files
-    // stay, since acquire replaces any that others may have opened. Empty when
-    // it cannot be used safely (another user made it, or others may write it).
+    // in /tmp. One of the user's that others may use (restored from a copy,
+    // opened with chmod or an ACL, made writable to a group) is made private
+    // again; its files stay, since acquire replaces any that others may have
+    // opened or made. Empty when it cannot be used safely (another user made
+    // it, or it is no folder).
     static BString settingsLockFolder(BString const& settings);
 
 private:
@@ -62,12 +64,11 @@ private:
 // The lock of that name for one editor per home and per user session: an editor
 // holds the lock in its home's settings folder and the one in the user's runtime
 // folder. Two sessions on one home get one editor between them, since both would
-// read and write the same settings and ini file. Where others can write neither
-// the settings folder nor its locks folder, a second start of the same home
-// stays out whatever becomes of the runtime folder meanwhile (made after the
-// start, emptied, made again), whatever modes or ACL the home's lock file gets
-// and whoever its locks folder is opened to for reading, as long as /proc shows
-// the holder of that lock file and nobody removes or renames it. Where the
+// read and write the same settings and ini file. Where others cannot write the
+// settings folder, a second start of the same home stays out whatever becomes
+// of the runtime folder meanwhile (made after the start, emptied, made again),
+// whatever modes or ACL the home's lock file and its locks folder get, as long
+// as /proc shows the holder of that lock file and nobody removes or renames it. Where the
 // locks folder cannot be used, the runtime folder's lock alone keeps a second
 // start of the same session out. A start with another home in the same session
 // stays out too.

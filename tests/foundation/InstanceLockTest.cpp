@@ -125,7 +125,8 @@ TEST(InstanceLock, AKilledHolderLeavesItFree)
 
 // The runtime folder of the environment, else the user's one under the base;
 // never one that others control, and never a relative one. The settings
-// folder's own one is made private, or refused when others may write it.
+// folder's own one is made private, also when others could write it, and
+// refused when it is another user's or a link.
 TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
 {
     TempFolder dir;
@@ -156,7 +157,7 @@ TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
     ASSERT_EQ(0, stat(own.c_str(), &info));
     EXPECT_EQ(0700u, info.st_mode & 07777);
     chmod(own.c_str(), 0777);
-    EXPECT_EQ("", settingsFolder());
+    EXPECT_EQ(own, settingsFolder());
     rmdir(own.c_str());
     symlink(runtime.c_str(), own.c_str());
     EXPECT_EQ("", settingsFolder());
@@ -175,7 +176,7 @@ TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
 // folder meanwhile: made after the start (the toolkit's helpers make it), its
 // lock file cleaned away, or the folder made again for a new session; and
 // whatever the home's locks folder becomes: opened to all, shared through an
-// ACL, restored open to others. The user's /run/user/<uid> exists, as on every
+// ACL, restored open to others, made writable to its group or to all. The user's /run/user/<uid> exists, as on every
 // desktop; a runtime "" has none at all. A start that finds a lock held makes
 // no lock file after it, and the home's lock file ends up private.
 TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
@@ -189,8 +190,12 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         InstanceLock::Result second;
     };
     auto nothing = [](std::string const&) {};
-    auto openToAll = [](auto const& rt) { (void)!system(("chmod -R go+rX " + rt + "/../home").c_str()); };
     auto restored = [](auto const& rt) { chmod((rt + "/../home/.settings/locks").c_str(), 0755); };
+    auto chmodHome = [](char const* change) {
+        return [change](auto const& rt) {
+            (void)!system(("chmod -R " + std::string(change) + " " + rt + "/../home").c_str());
+        };
+    };
     // user::rwx user:65534:r-x group::--- mask::r-x other::---, as the system stores an ACL
     std::string const readable("\x02\0\0\0\x01\0\x07\0\xff\xff\xff\xff\x02\0\x05\0\xfe\xff\0\0"
                                "\x04\0\0\0\xff\xff\xff\xff\x10\0\x05\0\xff\xff\xff\xff\x20\0\0\0\xff\xff\xff\xff",
@@ -215,10 +220,13 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
         {"another session and home", "rt", nothing, "other", "elsewhere", InstanceLock::Acquired},
         {"runtime folder is the home's locks", "home/.settings/locks", nothing, "other", "home",
          InstanceLock::HeldElsewhere},
-        {"opened to all", "rt", openToAll, "other", "home", InstanceLock::HeldElsewhere},
-        {"opened to all, no runtime", "rt", openToAll, "", "home", InstanceLock::HeldElsewhere},
+        {"opened to all", "rt", chmodHome("go+rX"), "other", "home", InstanceLock::HeldElsewhere},
+        {"opened to all, no runtime", "rt", chmodHome("go+rX"), "", "home", InstanceLock::HeldElsewhere},
         {"restored", "rt", restored, "other", "home", InstanceLock::HeldElsewhere},
         {"restored, no runtime", "rt", restored, "", "home", InstanceLock::HeldElsewhere},
+        {"made writable to its group", "rt", chmodHome("g+w"), "other", "home", InstanceLock::HeldElsewhere},
+        {"opened to its group, no runtime", "rt", chmodHome("g+rwX"), "", "home", InstanceLock::HeldElsewhere},
+        {"made writable to all", "rt", chmodHome("o+w"), "other", "home", InstanceLock::HeldElsewhere},
     };
     TempFolder probe;
     if (setxattr(probe.path().c_str(), "system.posix_acl_access", readable.data(), 44, 0) == 0)
@@ -252,7 +260,8 @@ TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
 
 // A lock file that someone else may have opened, and so may hold a lock on for
 // ever, is replaced by a private one, as is one that cannot be locked (a link, a
-// FIFO, another's file); one that a process of the user holds stays. Where the
+// FIFO, another's file) and a private one that another user holds (opened while
+// it was open to others); one that a process of the user holds stays. Where the
 // holders cannot be seen, only a private file stays. As root, the user is
 // "nobody" and root the other user, or the other way round.
 TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
@@ -280,6 +289,7 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
             {"held by another", 0700, S_IFREG | 0644, user, user, 0, false, InstanceLock::Acquired},
             {"another's file", 0700, S_IFREG | 0600, 0, user, 0, false, InstanceLock::Acquired},
             {"held by another, of root", 0700, S_IFREG | 0644, 0, 0, int(user), false, InstanceLock::Acquired},
+            {"private, held by another", 0700, S_IFREG | 0600, user, user, 0, false, InstanceLock::Acquired},
             {"private, unseen", 0700, S_IFREG | 0600, user, user, int(user), true, InstanceLock::HeldElsewhere},
             {"open to others, unseen", 0700, S_IFREG | 0644, user, user, int(user), true, InstanceLock::Acquired},
         });
