@@ -1,6 +1,7 @@
 #include "foundation/InstanceLock.h"
 
 #include "FileTestSupport.h"
+#include "SystemCallStops.h"
 
 #include <gtest/gtest.h>
 
@@ -332,72 +333,89 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
     }
 }
 
-// Of three starts at once, exactly one gets the editor: of one session and home,
-// and of one home without a runtime folder whose locks folder must be made
-// private again or whose lock file must be replaced first; of two, also while
-// another user holds the locks folder's flock, for which none waits long. The
-// starts run round after round in processes of their own, each holding what it
-// took until all have told.
+// Of two starts at once, exactly one gets the editor, wherever the one is when
+// the other starts: the one is stopped before each of its first system calls in
+// turn, and the other runs whole there. So for one session and home, and for a
+// home without a runtime folder whose locks folder must be made private again,
+// whose lock file must be replaced first (open to others, a link), also while
+// another user holds the locks folder's flock, or whose private lock file is
+// opened to others just then. A start that must replace the lock file leaves
+// it while another start of the user has its turn (here a process holding the
+// locks folder's flock, which lets go at that system call).
 TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
 {
+    int const firstCalls = 120; // where a start decides, before any wait for a turn ends
     TempFolder dir(FileTest::memoryFolder());
     std::string settings = dir / ".settings", locks = settings + "/locks", file = locks + "/app.lock";
     mkdir((dir / "rt").c_str(), 0700);
-    InstanceLock::settingsLockFolder(pathOf(settings));
+    auto nothing = [] {};
+    auto openFile = [&] { chmod(file.c_str(), 0644); };
     auto link = [&] { (void)!(unlink(file.c_str()) + symlink("elsewhere", file.c_str())); };
+    uid_t const noHolder = uid_t(-1);
     struct Row {
+        char const* what;
         char const* runtime;
-        std::function<void()> before;
-        int starts;
-        bool strangerHoldsFolder;
+        std::function<void()> before, meanwhile;
+        uid_t folderHolder; // holds the locks folder's flock from the start
+        bool turnEnds;      // instead of another start, the holder lets go
     };
-    std::vector<Row> rows = {{"rt", [] {}, 3, false},
-                             {"", [&] { chmod(locks.c_str(), 0755); }, 3, false},
-                             {"", [&] { chmod(file.c_str(), 0644); }, 3, false},
-                             {"", link, 3, false}};
+    std::vector<Row> rows = {
+        {"one session and home", "rt", nothing, nothing, noHolder, false},
+        {"a locks folder to make private", "", [&] { chmod(locks.c_str(), 0755); }, nothing, noHolder, false},
+        {"a lock file open to others", "", openFile, nothing, noHolder, false},
+        {"a link at the lock name", "", link, nothing, noHolder, false},
+        {"a lock file opened to others just then", "", nothing, openFile, noHolder, false},
+        {"another start's turn", "", openFile, nothing, geteuid(), true},
+    };
     if (geteuid() == 0)
-        rows.push_back({"", link, 2, true});
+        rows.push_back({"a link, another user holding the folder", "", link, nothing, 65534, false});
+    // A start that holds what it took until its process ends.
+    auto start = [&](Row const& row) {
+        auto* lock = new UserInstanceLock("app.lock", pathOf(dir / row.runtime), pathOf(dir / "none"),
+                                          pathOf(settings));
+        return "AHU"[lock->acquire()];
+    };
     for (auto const& row : rows) {
-        SCOPED_TRACE(&row - rows.data());
-        int go[2], told[2], done[2];
-        ASSERT_EQ(0, pipe(go) + pipe(told) + pipe(done));
-        auto start = [&] {
-            for (char byte; read(go[0], &byte, 1) == 1; (void)!write(told[1], "r", 1)) {
-                UserInstanceLock lock("app.lock", pathOf(dir / row.runtime), pathOf(dir / "none"), pathOf(settings));
-                char result = "AHU"[lock.acquire()];
-                (void)!(write(told[1], &result, 1) + read(done[0], &byte, 1));
-            }
-            return 'x';
-        };
-        std::vector<std::unique_ptr<Child>> starts;
-        for (int each = 0; each < row.starts; ++each)
-            starts.push_back(std::make_unique<Child>(start));
-        Child stranger([&] {
-            int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
-            return row.strangerHoldsFolder && setuid(65534) == 0 && flock(folder, LOCK_SH) == 0 ? 'y' : 'n';
-        });
-        ASSERT_EQ(row.strangerHoldsFolder ? 'y' : 'n', stranger.result());
-        auto toAll = [&](int pipe) { (void)!write(pipe, "xxx", row.starts); };
-        auto countTold = [&](char result) {
-            char byte = 0;
-            int count = 0;
-            for (int each = 0; each < row.starts; ++each)
-                count += read(told[0], &byte, 1) == 1 && byte == result;
-            return count;
-        };
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int notOne = 0, round = 0;
-        for (; round < 400 && std::chrono::steady_clock::now() < deadline; ++round) {
+        for (int stopAt = 1, stops = 1; stops >= stopAt && stopAt <= firstCalls; ++stopAt) {
+            SCOPED_TRACE(std::string(row.what) + ", at system call " + std::to_string(stopAt));
+            InstanceLock::settingsLockFolder(pathOf(settings));
             row.before();
-            toAll(go[1]);
-            notOne += countTold('A') != 1;
-            toAll(done[1]);
-            countTold('r');
+            struct stat judged {};
+            lstat(file.c_str(), &judged);
+            auto holder = std::make_unique<Child>([&] {
+                int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
+                return row.folderHolder == noHolder || (become(row.folderHolder) && flock(folder, LOCK_EX) == 0)
+                           ? 'y'
+                           : 'n';
+            });
+            ASSERT_EQ('y', holder->result());
+            std::unique_ptr<Child> other;
+            char second = 'x';
+            bool replacedInOthersTurn = false;
+            stops = 0;
+            bool watched = false;
+            int first = FileTest::runInChildStoppingAtEachSystemCall(
+                [&] { return int(start(row)); },
+                [&] {
+                    struct stat now {};
+                    replacedInOthersTurn |= holder && row.turnEnds
+                                            && (lstat(file.c_str(), &now) != 0 || now.st_ino != judged.st_ino);
+                    if (++stops != stopAt)
+                        return;
+                    if (row.turnEnds)
+                        return holder.reset();
+                    row.meanwhile();
+                    other = std::make_unique<Child>([&] { return start(row); });
+                    second = other->result();
+                },
+                watched);
+            if (!watched) {
+                std::printf("starts at once: skipped, this system cannot stop a process at its system calls\n");
+                return;
+            }
+            EXPECT_EQ(1, (first == 'A') + (second == 'A')) << char(first) << second;
+            EXPECT_FALSE(replacedInOthersTurn);
         }
-        EXPECT_EQ(0, notOne);
-        EXPECT_EQ(400, round) << "the starts waited, for a flock of another user's say";
-        for (int fd : {go[0], go[1], told[0], told[1], done[0], done[1]})
-            close(fd);
     }
 }
 
