@@ -216,8 +216,10 @@ int DravikContentPanel::currentProgram() const
 bool DravikContentPanel::init(juce::String const& commandLine)
 {
     bool goOn = BContentBase::init(commandLine);
-    if (goOn)
+    if (goOn) {
         loadSettings();
+        listMidiPorts();
+    }
     updateTitle();
     return goOn;
 }

@@ -119,6 +119,7 @@ private:
     // The send timer is stopped and the MIDI layer suspended, so that neither a
     // timer callback nor a rescan reaches the controls as they go.
     void stopMidi();
+    void listMidiPorts();
     void startMidi();
 
     void loadAndReport(juce::String const& path);

@@ -16,6 +16,13 @@ void DravikContentPanel::createMidiOutputBox()
     addAndMakeVisible(midiOutputBox);
 }
 
+// The window shows before the panel starts: the port box lists the ports by then,
+// while the MIDI layer, still suspended, opens none of them.
+void DravikContentPanel::listMidiPorts()
+{
+    Tr::MidiManager::instance()->RefreshDevList(0, 0, 1);
+}
+
 // The ports remembered in the ini file open as the MIDI layer leaves its
 // suspended state; any output but the one the box names is dropped before.
 void DravikContentPanel::startMidi()

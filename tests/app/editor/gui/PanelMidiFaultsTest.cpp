@@ -1,5 +1,6 @@
-// The chosen MIDI port failing the panel: it goes while SEND asks, the back-end
-// refuses the bytes, and it comes and goes a thousand times.
+// The chosen MIDI port failing the panel: it is missing from the box as the window
+// shows, it goes while SEND asks, the back-end refuses the bytes, and it comes and
+// goes a thousand times.
 #include "tests/app/KeptMidiLayer.h"
 #include "tests/app/editor/gui/PanelTestSupport.h"
 #include "tests/support/ProcessMemory.h"
@@ -90,6 +91,25 @@ TEST_F(PanelMidiFaults, APortThatFailsWhileSendAsksGetsNothingAndSendServesAgain
         EXPECT_EQ(sendButton().getButtonText(), "(waiting for device)");
         startWithThePortChosen();
     }
+}
+
+// The window shows a moment before its panel starts (longer on a loaded machine),
+// the MIDI layer still suspended: the ports are listed by then, and the port chosen
+// in the ini file shows once it opens at the start.
+TEST_F(PanelMidiFaults, TheWindowShowsWithThePortsListed)
+{
+    closeWindow();
+    midi = &resetMidiLayer();
+    plugMidiPort(*midi, port);
+    plugMidiPort(*midi, "Other Port");
+    showWindow();
+    ASSERT_TRUE(window->isVisible() && !panel->isStarted());
+    juce::StringArray items;
+    for (int i = 0; i < portBox()->getNumItems(); ++i)
+        items.add(portBox()->getItemText(i));
+    EXPECT_EQ(items.joinIntoString(", "), juce::String("(none), ") + port + ", Other Port");
+    ASSERT_TRUE(guitest::pumpUntil([this] { return panel->isStarted(); }));
+    EXPECT_EQ(portBox()->getText(), port);
 }
 
 // Each cycle is a rescan after the port went and one after it came back, as the

@@ -59,13 +59,19 @@ void PanelTest::TearDown()
 
 DravikContentPanel& PanelTest::startPanel()
 {
+    showWindow();
+    if (!guitest::pumpUntil([this] { return panel->isStarted(); }, 10000))
+        throw std::runtime_error("the panel did not start");
+    return *panel;
+}
+
+DravikContentPanel& PanelTest::showWindow()
+{
     window = std::make_unique<PanelWindow>(makePanel);
     window->init("", false, false);
     panel = dynamic_cast<DravikContentPanel*>(window->getContent());
     if (panel == nullptr)
         throw std::runtime_error("the window has no settings panel");
-    if (!guitest::pumpUntil([this] { return panel->isStarted(); }, 10000))
-        throw std::runtime_error("the panel did not start");
     return *panel;
 }
 

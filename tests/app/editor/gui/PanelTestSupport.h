@@ -54,6 +54,8 @@ protected:
 
     // Opens the window as the application does and waits until the panel has started.
     DravikContentPanel& startPanel();
+    // Opens the window as the application does: shown, its panel not yet started.
+    DravikContentPanel& showWindow();
     // Closes the window (the panel writes its ini file) and starts a new one.
     DravikContentPanel& restartPanel();
     void closeWindow();
