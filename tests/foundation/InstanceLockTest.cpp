@@ -333,6 +333,39 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
     }
 }
 
+bool writeTo(char const* path, std::string const& text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+int const cannotIsolate = 97;
+
+// Runs the action in a PID namespace of its own with a /proc of its own, whose
+// /proc/locks shows only the locks of the action's processes, however many
+// other processes hold. A user other than root gets one inside a user namespace
+// that maps the user to itself. The action's result; cannotIsolate where the
+// system makes no such namespace.
+int runWithOwnProc(std::function<int()> const& action)
+{
+    return FileTest::runInChild([&] {
+        std::string const user = std::to_string(geteuid()), group = std::to_string(getegid());
+        if (unshare(CLONE_NEWNS | CLONE_NEWPID | (geteuid() != 0 ? CLONE_NEWUSER : 0)) != 0
+            || (geteuid() != 0
+                && !(writeTo("/proc/self/uid_map", user + " " + user + " 1") && writeTo("/proc/self/setgroups", "deny")
+                     && writeTo("/proc/self/gid_map", group + " " + group + " 1"))))
+            return cannotIsolate;
+        return FileTest::runInChild([&] {
+            bool const ownProc = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                                 && mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+            return ownProc ? action() : cannotIsolate;
+        });
+    });
+}
+
 // Of two starts at once, exactly one gets the editor, wherever the one is when
 // the other starts: the one is stopped before each of its first system calls in
 // turn, and the other runs whole there. So for one session and home, and for a
@@ -341,10 +374,12 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
 // another user holds the locks folder's flock, or whose private lock file is
 // opened to others just then. A start that must replace the lock file leaves
 // it while another start of the user has its turn (here a process holding the
-// locks folder's flock, which lets go at that system call).
+// locks folder's flock, which lets go at that system call). The starts read
+// /proc/locks, so they run where it shows only their own locks: its length is
+// the machine's and would decide how long the test takes.
 TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
 {
-    int const firstCalls = 120; // where a start decides, before any wait for a turn ends
+    int const firstCalls = 80; // where a start decides, before any wait for a turn ends
     TempFolder dir(FileTest::memoryFolder());
     std::string settings = dir / ".settings", locks = settings + "/locks", file = locks + "/app.lock";
     mkdir((dir / "rt").c_str(), 0700);
@@ -375,47 +410,70 @@ TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
                                           pathOf(settings));
         return "AHU"[lock->acquire()];
     };
-    for (auto const& row : rows) {
-        for (int stopAt = 1, stops = 1; stops >= stopAt && stopAt <= firstCalls; ++stopAt) {
-            SCOPED_TRACE(std::string(row.what) + ", at system call " + std::to_string(stopAt));
-            InstanceLock::settingsLockFolder(pathOf(settings));
-            row.before();
-            struct stat judged {};
-            lstat(file.c_str(), &judged);
-            auto holder = std::make_unique<Child>([&] {
-                int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
-                return row.folderHolder == noHolder || (become(row.folderHolder) && flock(folder, LOCK_EX) == 0)
-                           ? 'y'
-                           : 'n';
-            });
-            ASSERT_EQ('y', holder->result());
-            std::unique_ptr<Child> other;
+    auto allRows = [&] {
+        for (auto const& row : rows) {
+            // Once the other start finds the editor held, the first has decided.
             char second = 'x';
-            bool replacedInOthersTurn = false;
-            stops = 0;
-            bool watched = false;
-            int first = FileTest::runInChildStoppingAtEachSystemCall(
-                [&] { return int(start(row)); },
-                [&] {
-                    struct stat now {};
-                    replacedInOthersTurn |= holder && row.turnEnds
-                                            && (lstat(file.c_str(), &now) != 0 || now.st_ino != judged.st_ino);
-                    if (++stops != stopAt)
-                        return;
-                    if (row.turnEnds)
-                        return holder.reset();
-                    row.meanwhile();
-                    other = std::make_unique<Child>([&] { return start(row); });
-                    second = other->result();
-                },
-                watched);
-            if (!watched) {
-                std::printf("starts at once: skipped, this system cannot stop a process at its system calls\n");
-                return;
+            for (int stopAt = 1, stops = 1; stops >= stopAt && stopAt <= firstCalls && second != 'H'; ++stopAt) {
+                SCOPED_TRACE(std::string(row.what) + ", at system call " + std::to_string(stopAt));
+                InstanceLock::settingsLockFolder(pathOf(settings));
+                row.before();
+                struct stat judged {};
+                lstat(file.c_str(), &judged);
+                auto holder = std::make_unique<Child>([&] {
+                    int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
+                    bool const stranger = row.folderHolder != geteuid();
+                    return row.folderHolder == noHolder
+                                   || (become(row.folderHolder) && flock(folder, stranger ? LOCK_SH : LOCK_EX) == 0)
+                               ? 'y'
+                               : 'n';
+                });
+                ASSERT_EQ('y', holder->result());
+                int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                std::unique_ptr<Child> other;
+                second = 'x';
+                bool replacedInOthersTurn = false, done = false;
+                stops = 0;
+                bool watched = false;
+                int first = FileTest::runInChildStoppingAtEachSystemCall(
+                    [&] { return int(start(row)); },
+                    [&] {
+                        struct stat now {};
+                        replacedInOthersTurn |= holder && row.turnEnds
+                                                && (lstat(file.c_str(), &now) != 0 || now.st_ino != judged.st_ino);
+                        // While the first start has its turn, the other waits for it (a second at most): it
+                        // starts at the first system call after the turn instead.
+                        if (++stops < stopAt || done || (!row.turnEnds && flock(folder, LOCK_SH | LOCK_NB) != 0))
+                            return;
+                        flock(folder, LOCK_UN);
+                        done = true;
+                        if (row.turnEnds)
+                            return holder.reset();
+                        row.meanwhile();
+                        other = std::make_unique<Child>([&] { return start(row); });
+                        second = other->result();
+                    },
+                    watched);
+                close(folder);
+                if (!watched) {
+                    std::printf("starts at once: skipped, this system cannot stop a process at its system calls\n");
+                    return;
+                }
+                EXPECT_EQ(1, (first == 'A') + (second == 'A')) << char(first) << second;
+                EXPECT_FALSE(replacedInOthersTurn);
             }
-            EXPECT_EQ(1, (first == 'A') + (second == 'A')) << char(first) << second;
-            EXPECT_FALSE(replacedInOthersTurn);
         }
+    };
+    int result = runWithOwnProc([&] {
+        allRows();
+        std::fflush(stdout);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (result == cannotIsolate) {
+        std::printf("starts at once: /proc/locks shows every process's locks here\n");
+        allRows();
+    } else {
+        EXPECT_EQ(0, result) << "see the failures above";
     }
 }
 
