@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -333,35 +334,27 @@ TEST(InstanceLock, ALockFileOthersMayHaveOpenedIsReplaced)
     }
 }
 
-bool writeTo(char const* path, std::string const& text)
-{
-    int fd = open(path, O_WRONLY | O_CLOEXEC);
-    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (fd >= 0)
-        close(fd);
-    return written;
-}
-
-int const cannotIsolate = 97;
-
 // Runs the action in a PID namespace of its own with a /proc of its own, whose
 // /proc/locks shows only the locks of the action's processes, however many
-// other processes hold. A user other than root gets one inside a user namespace
-// that maps the user to itself. The action's result; cannotIsolate where the
-// system makes no such namespace.
+// other processes hold; as a user other than root, inside a user namespace that
+// maps the user to itself. Where the system makes none, the action runs with
+// the system's /proc. The action's result.
 int runWithOwnProc(std::function<int()> const& action)
 {
     return FileTest::runInChild([&] {
-        std::string const user = std::to_string(geteuid()), group = std::to_string(getegid());
-        if (unshare(CLONE_NEWNS | CLONE_NEWPID | (geteuid() != 0 ? CLONE_NEWUSER : 0)) != 0
-            || (geteuid() != 0
-                && !(writeTo("/proc/self/uid_map", user + " " + user + " 1") && writeTo("/proc/self/setgroups", "deny")
-                     && writeTo("/proc/self/gid_map", group + " " + group + " 1"))))
-            return cannotIsolate;
+        auto put = [](char const* path, std::string const& text) {
+            return bool(std::ofstream(path) << text << std::flush);
+        };
+        std::string const user = std::to_string(geteuid()) + " ", group = std::to_string(getegid()) + " ";
+        bool const own = unshare(CLONE_NEWNS | CLONE_NEWPID | (geteuid() != 0 ? CLONE_NEWUSER : 0)) == 0
+                         && (geteuid() == 0
+                             || (put("/proc/self/uid_map", user + user + "1") && put("/proc/self/setgroups", "deny")
+                                 && put("/proc/self/gid_map", group + group + "1")));
         return FileTest::runInChild([&] {
-            bool const ownProc = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                                 && mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
-            return ownProc ? action() : cannotIsolate;
+            if (!own || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                std::printf("/proc/locks shows every process's locks here\n");
+            return action();
         });
     });
 }
@@ -375,8 +368,7 @@ int runWithOwnProc(std::function<int()> const& action)
 // opened to others just then. A start that must replace the lock file leaves
 // it while another start of the user has its turn (here a process holding the
 // locks folder's flock, which lets go at that system call). The starts read
-// /proc/locks, so they run where it shows only their own locks: its length is
-// the machine's and would decide how long the test takes.
+// /proc/locks, whose length would otherwise decide how long the test takes.
 TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
 {
     int const firstCalls = 80; // where a start decides, before any wait for a turn ends
@@ -421,12 +413,9 @@ TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
                 struct stat judged {};
                 lstat(file.c_str(), &judged);
                 auto holder = std::make_unique<Child>([&] {
-                    int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY);
-                    bool const stranger = row.folderHolder != geteuid();
-                    return row.folderHolder == noHolder
-                                   || (become(row.folderHolder) && flock(folder, stranger ? LOCK_SH : LOCK_EX) == 0)
-                               ? 'y'
-                               : 'n';
+                    int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY), how = row.turnEnds ? LOCK_EX : LOCK_SH;
+                    bool held = row.folderHolder == noHolder || (become(row.folderHolder) && flock(folder, how) == 0);
+                    return held ? 'y' : 'n';
                 });
                 ASSERT_EQ('y', holder->result());
                 int folder = open(locks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -455,26 +444,18 @@ TEST(InstanceLock, OfStartsAtOnceOneGetsTheEditor)
                     },
                     watched);
                 close(folder);
-                if (!watched) {
-                    std::printf("starts at once: skipped, this system cannot stop a process at its system calls\n");
-                    return;
-                }
+                if (!watched)
+                    return (void)std::printf("starts at once: skipped, no process can be stopped at system calls\n");
                 EXPECT_EQ(1, (first == 'A') + (second == 'A')) << char(first) << second;
                 EXPECT_FALSE(replacedInOthersTurn);
             }
         }
     };
-    int result = runWithOwnProc([&] {
+    EXPECT_EQ(0, runWithOwnProc([&] {
         allRows();
         std::fflush(stdout);
         return ::testing::Test::HasFailure() ? 1 : 0;
-    });
-    if (result == cannotIsolate) {
-        std::printf("starts at once: /proc/locks shows every process's locks here\n");
-        allRows();
-    } else {
-        EXPECT_EQ(0, result) << "see the failures above";
-    }
+    })) << "see the failures above";
 }
 
 } // namespace
