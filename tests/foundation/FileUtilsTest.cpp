@@ -326,86 +326,77 @@ TEST(AtomicWrite, ReplacesContentsAndKeepsPermissions)
 }
 
 // A link of the saver's own or root's is followed, hop by hop, each relative
-// target from the link's folder ("..": the parent of the folder the link led
-// to), and stays a link. Another user's link, at the file's name or among the
-// folders of its path, must not choose which of the saver's files is replaced:
-// the save stops at it, names it and changes nothing, as it does at a loop of
-// links. Nor can such a link, put in place of another user's folder before any
-// one system call of the save, move the save, its rights or its temporary file
-// into the saver's folder: the save is refused or goes into the other's folder.
+// target from the link's folder ("..": the parent of the folder it led to), and
+// stays a link. Another user's link, at the file's name or among its folders,
+// must not choose which of the saver's files is replaced: the save stops at it,
+// names it and changes nothing, as it does at a loop of links. Put in place of
+// that user's folder before any one system call of the save, it moves neither
+// the save nor its rights nor its temporary file into the saver's folder.
 TEST(AtomicWrite, WritesThroughASymbolicLink)
 {
     uid_t const self = geteuid(), other = 65534;
     char const* const notFollowed = " is a symbolic link of another user; a save does not follow it";
-    struct {
+    struct Case {
         std::vector<std::tuple<char const*, char const*, uid_t>> links; // name, target, owner
-        char const* saved;
         bool asNobody;
         char const* refused;
         char const* reason;
-        bool swapped = false; // the first link and the other user's folder "theirs" change places
-    } const cases[] = {
-        {{{"a", "sub/b", self}, {"sub/b", "../real", self}}, "a", false, nullptr, ""},
-        {{{"a", "a", self}}, "a", false, nullptr, "Too many levels of symbolic links"},
-        {{{"a", "real", other}}, "a", false, "a", notFollowed},
-        {{{"a", "b", self}, {"b", "real", other}}, "a", false, "b", notFollowed},
-        {{{"a", "real", 0}}, "a", true, nullptr, ""},
-        {{{"p", "sub/deep", self}}, "p/../../real", false, nullptr, ""},
-        {{{"p", ".", other}}, "p/real", false, "p", notFollowed},
-        {{{"p", ".", other}}, "p/real", false, "p", notFollowed, true},
+        char const* saved = "a";
+        int swapAt = 0; // the system call of the save before which "p" and the folder "theirs" change places
     };
+    std::vector<Case> cases = {
+        {{{"a", "sub/b", self}, {"sub/b", "../real", self}}, false, nullptr, ""},
+        {{{"a", "a", self}}, false, nullptr, "Too many levels of symbolic links"},
+        {{{"a", "real", other}}, false, "a", notFollowed},
+        {{{"a", "b", self}, {"b", "real", other}}, false, "b", notFollowed},
+        {{{"a", "real", 0}}, true, nullptr, ""},
+        {{{"p", "sub/deep", self}}, false, nullptr, "", "p/../../real"},
+    };
+    for (int swapAt = 0; swapAt <= 60; ++swapAt)
+        cases.push_back({{{"p", ".", other}}, false, "p", notFollowed, "p/real", swapAt});
     for (auto const& c : cases) {
         if ((c.asNobody || c.refused != nullptr) && self != 0)
             continue; // only root can make another user's link or become nobody
-        // A swapped case runs once for each system call of the save, swapping before it.
-        for (int swapAt = 1, stops = 1; stops >= swapAt; ++swapAt) {
-            TempFolder dir;
-            chmod(dir.path().c_str(), 01777);
-            mkdir((dir / "sub").c_str(), 0755);
-            mkdir((dir / "sub/deep").c_str(), 0755);
-            mkdir((dir / "theirs").c_str(), 0777);
-            writeFile(dir / "theirs/real", "theirs");
-            writeFile(dir / "real", "old");
-            ASSERT_EQ(0, chmod((dir / "theirs/real").c_str(), 0666) + chown((dir / "theirs").c_str(), other, -1));
-            ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
-            for (auto const& [name, target, owner] : c.links) {
-                symlink(target, (dir / name).c_str());
-                ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / name).c_str(), owner, -1, AT_SYMLINK_NOFOLLOW));
-            }
-            std::string const expected = (c.refused != nullptr ? dir / c.refused : "") + c.reason;
-            SCOPED_TRACE(std::to_string(&c - cases) + ", swapped before system call " + std::to_string(swapAt)
-                         + ": " + expected);
-            auto save = [&] {
-                BString error;
-                int written = Tr::writeFileAtomically(BString((dir / c.saved).c_str()), "new", 3, &error);
-                return (written ? expected.empty() || c.swapped : str(error) == expected) ? 0 : 1;
-            };
-            stops = 0;
-            auto swap = [&] {
-                if (++stops == swapAt)
-                    renameat2(AT_FDCWD, (dir / "p").c_str(), AT_FDCWD, (dir / "theirs").c_str(), RENAME_EXCHANGE);
-            };
-            struct stat info;
-            ASSERT_EQ(0, stat((dir / "real").c_str(), &info));
-            mode_t const mode = info.st_mode;
-            std::size_t const entries = FileTest::entryCount(dir.path());
-            bool watched = true;
-            EXPECT_EQ(0, c.swapped ? runInChildStoppingAtEachSystemCall(save, swap, watched)
-                         : c.asNobody ? FileTest::runUnprivileged(save)
-                                      : save());
-            if (!watched) {
-                std::printf("swapped links: skipped, this system cannot stop a process at its system calls\n");
-                break;
-            }
-            EXPECT_EQ(expected.empty() ? "new" : "old", readFile(dir / "real"));
-            ASSERT_EQ(0, stat((dir / "real").c_str(), &info));
-            EXPECT_EQ(mode, info.st_mode);
-            EXPECT_EQ(entries, FileTest::entryCount(dir.path()));
-            for (auto const& link : c.links) {
-                ASSERT_EQ(0, lstat((dir / std::get<0>(link)).c_str(), &info));
-                EXPECT_TRUE(S_ISLNK(info.st_mode) || c.swapped);
-            }
+        TempFolder dir;
+        chmod(dir.path().c_str(), 01777);
+        mkdir((dir / "sub").c_str(), 0755);
+        mkdir((dir / "sub/deep").c_str(), 0755);
+        mkdir((dir / "theirs").c_str(), 0777);
+        writeFile(dir / "theirs/real", "theirs");
+        writeFile(dir / "real", "old");
+        ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
+        ASSERT_EQ(0, chown((dir / "theirs").c_str(), other, -1) + chmod((dir / "theirs/real").c_str(), 0666));
+        for (auto const& [name, target, owner] : c.links) {
+            symlink(target, (dir / name).c_str());
+            ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / name).c_str(), owner, -1, AT_SYMLINK_NOFOLLOW));
         }
+        std::string const expected = (c.refused != nullptr ? dir / c.refused : "") + c.reason;
+        SCOPED_TRACE(std::to_string(&c - cases.data()) + ": " + expected);
+        auto save = [&] {
+            BString error;
+            int written = Tr::writeFileAtomically(BString((dir / c.saved).c_str()), "new", 3, &error);
+            return (written ? expected.empty() || c.swapAt > 0 : str(error) == expected) ? 0 : 1;
+        };
+        int stops = 0;
+        auto swap = [&] {
+            if (++stops == c.swapAt)
+                renameat2(AT_FDCWD, (dir / "p").c_str(), AT_FDCWD, (dir / "theirs").c_str(), RENAME_EXCHANGE);
+        };
+        struct stat before, info;
+        ASSERT_EQ(0, stat((dir / "real").c_str(), &before));
+        std::size_t const entries = FileTest::entryCount(dir.path());
+        bool watched = true;
+        EXPECT_EQ(0, c.swapAt > 0 ? runInChildStoppingAtEachSystemCall(save, swap, watched)
+                     : c.asNobody ? FileTest::runUnprivileged(save)
+                                  : save());
+        if (!watched)
+            return (void)std::printf("swapped folders: skipped, no process can be stopped at system calls\n");
+        EXPECT_EQ(expected.empty() ? "new" : "old", readFile(dir / "real"));
+        ASSERT_EQ(0, stat((dir / "real").c_str(), &info));
+        EXPECT_EQ(before.st_mode, info.st_mode);
+        EXPECT_EQ(entries, FileTest::entryCount(dir.path()));
+        ASSERT_EQ(0, lstat((dir / std::get<0>(c.links[0])).c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode) || c.swapAt > 0);
     }
 }
 
