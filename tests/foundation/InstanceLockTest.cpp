@@ -178,8 +178,8 @@ TEST(InstanceLock, FoldersFollowTheRuntimeConvention)
 // folder meanwhile: made after the start (the toolkit's helpers make it), its
 // lock file cleaned away, or the folder made again for a new session; and
 // whatever the home's locks folder becomes: opened to all, shared through an
-// ACL, restored open to others, made writable to its group or to all. The user's /run/user/<uid> exists, as on every
-// desktop; a runtime "" has none at all. A start that finds a lock held makes
+// ACL, restored open to others, made writable to its group or to all. The
+// user's /run/user/<uid> exists, as on every desktop; a runtime "" has none. A start that finds a lock held makes
 // no lock file after it, and the home's lock file ends up private.
 TEST(InstanceLock, OneEditorPerHomeWhateverBecomesOfTheRuntimeFolder)
 {
