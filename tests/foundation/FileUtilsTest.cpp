@@ -365,7 +365,8 @@ TEST(AtomicWrite, WritesThroughASymbolicLink)
         writeFile(dir / "theirs/real", "theirs");
         writeFile(dir / "real", "old");
         ASSERT_EQ(0, chown((dir / "real").c_str(), c.asNobody ? other : self, -1));
-        ASSERT_EQ(0, chown((dir / "theirs").c_str(), other, -1) + chmod((dir / "theirs/real").c_str(), 0666));
+        uid_t const theirs = self == 0 ? other : self; // used by rows only root runs
+        ASSERT_EQ(0, chown((dir / "theirs").c_str(), theirs, -1) + chmod((dir / "theirs/real").c_str(), 0666));
         for (auto const& [name, target, owner] : c.links) {
             symlink(target, (dir / name).c_str());
             ASSERT_EQ(0, fchownat(AT_FDCWD, (dir / name).c_str(), owner, -1, AT_SYMLINK_NOFOLLOW));
